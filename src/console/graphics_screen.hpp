@@ -1,0 +1,100 @@
+// The 320 x 200 four-colour raster, its world window, lines and points, and the text cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "console/console_surface.hpp"
+
+namespace divesim {
+
+class TextConsole;
+
+struct PixelPoint {
+  int column = 0;
+  int row = 0;
+  friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
+};
+
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The 16 colours of the CGA palette; background_colour picks colour number 0 from these.
+extern const std::array<Rgb, 16> cga_palette;
+
+class GraphicsScreen final : public ConsoleSurface {
+ public:
+  static constexpr int width_px = 320;
+  static constexpr int height_px = 200;
+  static constexpr int pixel_count = width_px * height_px;
+  using Pixels = std::array<std::uint8_t, pixel_count>;  // row-major, one colour number each
+
+  GraphicsScreen() = default;
+
+  // The console that set_mode resets and clear homes. Set once, before set_mode.
+  void attach_console(TextConsole& console) { console_ = &console; }
+
+  // Mode 1 only (anything else is FatalError): all pixels 0, background 0 (black),
+  // foreground 3, no window, then TextConsole::reset.
+  void set_mode(int mode);
+  // Colour number 0, and the border, show colour `colour` (0 to 15) of the CGA palette. A palette
+  // change: no pixel changes its number.
+  void set_background(int colour);
+  // Sorts the corners, computes the scales; FatalError before set_mode or for an empty window.
+  void set_window(float x1, float y1, float x2, float y2, bool screen_orientation);
+  // All pixels 0, then TextConsole::home_cursor. Window and palette stay.
+  void clear();
+  // A solid line between two world points, both ends included, clipped to the raster. Colour -1
+  // is the foreground colour. FatalError before set_mode.
+  void draw_line(float xa, float ya, float xb, float yb, int colour = -1);
+  // Sets the pixel of a world point; nothing when it lies outside. FatalError before set_mode.
+  void plot(float x, float y, int colour);
+  // World point to pixel: the nearest integer to the exact product, ties to even.
+  [[nodiscard]] PixelPoint to_pixel(float x, float y) const;
+  // The pixel half of draw_line: outcode clipping, then the quarter-pixel error walk.
+  void draw_pixel_line(PixelPoint a, PixelPoint b, int colour);
+
+  void paint_cell(int row, int column, char character, int ink, int paper) override;
+  void scroll_band_up(int top, int bottom, int fill) override;
+
+  [[nodiscard]] std::uint8_t pixel(int column, int row) const {
+    return pixels_[static_cast<std::size_t>(row * width_px + column)];
+  }
+  [[nodiscard]] const Pixels& pixels() const { return pixels_; }
+  [[nodiscard]] int background_colour() const { return background_colour_; }
+  [[nodiscard]] int foreground_colour() const { return foreground_colour_; }
+  [[nodiscard]] bool mode_set() const { return mode_set_; }
+  [[nodiscard]] bool window_active() const { return window_active_; }
+  // The RGB in which a colour number (0 to 3) is shown now.
+  [[nodiscard]] Rgb shown_colour(int colour_number) const;
+  // Grows with every change of the picture (pixels or palette); a display redraws only when it
+  // moved.
+  [[nodiscard]] std::uint64_t revision() const { return revision_; }
+
+ private:
+  void set_pixel(int column, int row, int colour) {
+    pixels_[static_cast<std::size_t>(row * width_px + column)] = static_cast<std::uint8_t>(colour);
+  }
+
+  TextConsole* console_ = nullptr;
+  Pixels pixels_{};
+  bool mode_set_ = false;
+  int background_colour_ = 0;
+  int foreground_colour_ = 3;
+  bool window_active_ = false;
+  bool screen_orientation_ = true;
+  double window_x1_ = 0.0;
+  double window_y1_ = 0.0;
+  double window_x2_ = 0.0;
+  double window_y2_ = 0.0;
+  double scale_x_ = 1.0;
+  double scale_y_ = 1.0;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace divesim

@@ -1,0 +1,79 @@
+// The keyboard queue shared between the platform's keyboard source and the program thread.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace divesim {
+
+// What a keyboard source sees of the console. Both calls may come from any thread.
+class KeyboardSink {
+ public:
+  KeyboardSink() = default;
+  KeyboardSink(const KeyboardSink&) = delete;
+  KeyboardSink& operator=(const KeyboardSink&) = delete;
+  KeyboardSink(KeyboardSink&&) = delete;
+  KeyboardSink& operator=(KeyboardSink&&) = delete;
+  virtual ~KeyboardSink() = default;
+
+  // A key press (or automatic repeat) that yields a key text: one character, or code 0 and a
+  // scan code. It is queued and counts as a key going down.
+  virtual void push_key(std::string_view key_text) = 0;
+
+  // A key going down that yields no key text (Shift, Ctrl or Alt alone): it ends a wait and
+  // queues nothing.
+  virtual void report_key_down() = 0;
+};
+
+// A bounded first-in first-out queue of key texts with a "key went down" signal for wait_key.
+// A press that finds the queue full is dropped, but still counts as a key going down.
+class KeyQueue final : public KeyboardSink {
+ public:
+  static constexpr std::size_t capacity = 16;
+
+  void push_key(std::string_view key_text) override;
+  void report_key_down() override;
+
+  // The oldest queued key text, removed from the queue, or the empty text. Never waits.
+  std::string poll();
+
+  // Blocks until a key goes down after the call began. `on_wait_begun`, if given, runs once the
+  // wait has begun (a press from then on ends it) and before blocking, without the lock held.
+  template <typename Hook>
+  void wait_for_key_down(Hook&& on_wait_begun);
+  void wait_for_key_down() {
+    wait_for_key_down([] {});
+  }
+
+  [[nodiscard]] std::size_t size() const;
+  // Presses dropped because the queue was full, since the start.
+  [[nodiscard]] std::uint64_t dropped() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable key_down_;
+  std::array<std::string, capacity> ring_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  std::uint64_t presses_ = 0;  // every key going down, queued or not
+  std::uint64_t dropped_ = 0;
+};
+
+template <typename Hook>
+void KeyQueue::wait_for_key_down(Hook&& on_wait_begun) {
+  std::uint64_t presses_at_start = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    presses_at_start = presses_;
+  }
+  on_wait_begun();
+  std::unique_lock lock(mutex_);
+  key_down_.wait(lock, [&] { return presses_ != presses_at_start; });
+}
+
+}  // namespace divesim

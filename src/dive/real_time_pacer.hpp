@@ -1,0 +1,36 @@
+// The desktop program's pacing: 20 ticks per second of real time on a steady schedule.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "console/display.hpp"
+#include "console/graphics_screen.hpp"
+#include "dive/pacer.hpp"
+
+namespace divesim {
+
+inline constexpr int ticks_per_second = 20;
+
+// Before each tick: shows the picture the previous tick left, then sleeps until the tick is
+// due. Tick n is due at start + n / ticks_per_second; a loop that fell more than one tick behind
+// (the pause, a slow machine) moves the schedule to now instead of catching up in a burst.
+class RealTimePacer final : public Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  RealTimePacer(const GraphicsScreen& screen, Display& display);
+  void before_tick(std::uint64_t tick, const DiveState& state) override;
+
+  // The schedule rule on its own: when tick `tick` is due, given the time now; may move `start`.
+  static Clock::time_point due_time(Clock::time_point& start, std::uint64_t tick,
+                                    Clock::time_point now);
+
+ private:
+  const GraphicsScreen& screen_;
+  Display& display_;
+  Clock::time_point start_{};
+  bool started_ = false;
+};
+
+}  // namespace divesim
