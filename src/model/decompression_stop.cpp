@@ -7,8 +7,9 @@ namespace divesim {
 
 namespace {
 
-// Single-precision constants: 3.3F - 2.3F is exactly 1, so a compartment at its ratio asks
-// for a 10-ft stop.
+// Single-precision constants, promoted as they are stored: 3.3F - 2.3F is exactly 1, so a
+// compartment at its ratio asks for a 10-ft stop, and next to a step boundary these values,
+// not the decimal ones, decide the step.
 constexpr float stop_scale = 3.3F;
 constexpr float stop_offset = -2.3F;
 constexpr float stop_step_ft = 10.0F;
