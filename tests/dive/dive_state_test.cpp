@@ -1,0 +1,82 @@
+// The two depth commands: 2 ft per key between the surface and 160 ft.
+#include "dive/dive_state.hpp"
+
+#include <gtest/gtest.h>
+
+namespace divesim {
+namespace {
+
+// (depth + 33) / 33 evaluated in double and stored once in single precision.
+float ambient_for(double depth_ft) {
+  return static_cast<float>((depth_ft + 33.0) / 33.0);
+}
+
+TEST(DiveStateTest, StartValuesAreThoseOfTheSurface) {
+  const DiveState state;
+  EXPECT_EQ(state.depth_ft, 0.0F);
+  EXPECT_EQ(state.ambient_atm, 1.0F);
+  EXPECT_EQ(state.plot_x_s, 0.0F);
+  EXPECT_EQ(state.deco_latched, 0.0F);
+  EXPECT_EQ(state.plot_colour, 3.0F);
+  EXPECT_EQ(state.second_in_minute, 0.0F);
+  EXPECT_EQ(state.minutes_elapsed, 0.0F);
+  EXPECT_TRUE(state.last_key.empty());
+}
+
+TEST(DiveStateTest, EightyDescentsReach160FeetAndFurtherOnesStayThere) {
+  DiveState state;
+  for (int step = 1; step <= 80; ++step) {
+    descend_step(state);
+    EXPECT_EQ(state.depth_ft, static_cast<float>(2 * step));
+    EXPECT_EQ(state.ambient_atm, ambient_for(2.0 * step)) << "after " << step << " steps";
+  }
+  EXPECT_EQ(state.ambient_atm, 5.848485F);  // 193 / 33
+  for (int step = 0; step < 5; ++step) {
+    descend_step(state);
+    EXPECT_EQ(state.depth_ft, 160.0F);
+    EXPECT_EQ(state.ambient_atm, ambient_for(160.0));
+  }
+}
+
+TEST(DiveStateTest, EightyAscentsReturnToTheSurfaceAndFurtherOnesDoNothing) {
+  DiveState state;
+  state.depth_ft = 160.0F;
+  state.ambient_atm = ambient_for(160.0);
+  for (int step = 1; step <= 80; ++step) {
+    ascend_step(state);
+    EXPECT_EQ(state.depth_ft, static_cast<float>(160 - 2 * step));
+    EXPECT_EQ(state.ambient_atm, ambient_for(160.0 - 2.0 * step));
+  }
+  EXPECT_EQ(state.ambient_atm, 1.0F);
+  ascend_step(state);
+  EXPECT_EQ(state.depth_ft, 0.0F);
+  EXPECT_EQ(state.ambient_atm, 1.0F);
+}
+
+// At either limit the depth stays, but the pressure is still worked out from it.
+TEST(DiveStateTest, AmbientPressureIsRecomputedEvenWhenTheDepthCannotChange) {
+  DiveState surface;
+  surface.ambient_atm = 9.0F;
+  ascend_step(surface);
+  EXPECT_EQ(surface.depth_ft, 0.0F);
+  EXPECT_EQ(surface.ambient_atm, 1.0F);
+
+  DiveState bottom;
+  bottom.depth_ft = 160.0F;
+  bottom.ambient_atm = 9.0F;
+  descend_step(bottom);
+  EXPECT_EQ(bottom.depth_ft, 160.0F);
+  EXPECT_EQ(bottom.ambient_atm, ambient_for(160.0));
+}
+
+TEST(DiveStateTest, OneHundredFeetIsFourPointZeroThreeAtmospheres) {
+  DiveState state;
+  for (int step = 0; step < 50; ++step) {
+    descend_step(state);
+  }
+  EXPECT_EQ(state.depth_ft, 100.0F);
+  EXPECT_EQ(state.ambient_atm, 4.030303F);
+}
+
+}  // namespace
+}  // namespace divesim
