@@ -13,8 +13,8 @@ constexpr char last_code = '~';
 constexpr std::size_t glyph_count = last_code - first_code + 1;
 
 struct GlyphPicture {
-  char character;
-  std::array<std::string_view, 8> rows;
+  char character = ' ';
+  std::array<std::string_view, 8> rows{};
 };
 
 // Capitals and digits stand on pixel rows 0 to 6, small letters on rows 2 to 6; only the tails of

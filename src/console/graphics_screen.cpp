@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "console/fatal_error.hpp"
@@ -57,7 +58,9 @@ constexpr int pixel_limit = 1 << 24;
 // Stops the program when an assumption of the drawing code fails. It stays on in every build.
 void check(bool condition, const char* what) {
   if (!condition) {
-    std::fprintf(stderr, "divesim: internal check failed: %s\n", what);
+    std::fputs("divesim: internal check failed: ", stderr);
+    std::fputs(what, stderr);
+    std::fputs("\n", stderr);
     std::abort();
   }
 }
@@ -119,14 +122,15 @@ int even_of(double lower) {
 // y = 40 gives 99.4999999999999995559... which must land on row 99, while its double reads 99.5),
 // and long double is not wide enough on every target. So the value is kept exactly as a sum of
 // doubles instead:
-//   - coordinate - origin = d + t exactly (two_sum); t is zero whenever the two floats lie
-//     within 2^29 of each other in magnitude, which covers every point the system draws;
+//   - coordinate - origin = d + t exactly (two_sum); t is zero unless one of the two floats is
+//     some 2^29 times smaller than the other, which no point the system draws comes near;
 //   - d * scale = p + e and t * scale = q + f exactly (two_product, an fma);
 // so the exact value is V = p + e + q + f. Let r be p rounded to an integer; p - r is exact and
 // within one half, and the tail e + q + f is far below one, so the answer is r - 1, r or r + 1.
 // The sign of V - r - 1/2 and of V - r + 1/2, each taken exactly (exact_sign_of_sum), chooses
-// between them, and a residual of exactly one half breaks the tie to the even neighbour.
-// Products at or beyond pixel_limit are held there (not a NaN: that goes to -pixel_limit).
+// between them, and a residual of exactly one half breaks the tie to the even neighbour. All of
+// this relies on the default rounding mode, to nearest, which the program never changes.
+// A product at or beyond pixel_limit is held there; a NaN goes to -pixel_limit.
 int nearest_pixel(double coordinate, double origin, double scale) {
   const auto [d, t] = two_sum(coordinate, -origin);
   const auto [p, e] = two_product(d, scale);
@@ -339,8 +343,7 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   ++revision_;
 
   if (first.row == second.row) {
-    const auto [from, to] = std::minmax(first.column, second.column);
-    for (std::int64_t column = from; column <= to; ++column) {
+    for (std::int64_t column = first.column; column <= second.column; ++column) {
       put(column, first.row);
     }
     return;
@@ -401,12 +404,12 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   if (top < 1 || bottom > text_rows || top > bottom) {
     return;
   }
-  const auto band_start = static_cast<std::ptrdiff_t>(cell_px * (top - 1) * width_px);
-  const auto band_end = static_cast<std::ptrdiff_t>(cell_px * bottom * width_px);
-  const auto text_row = static_cast<std::ptrdiff_t>(cell_px * width_px);
-  const auto begin = pixels_.begin();
-  std::copy(begin + band_start + text_row, begin + band_end, begin + band_start);
-  std::fill(begin + band_end - text_row, begin + band_end, static_cast<std::uint8_t>(fill));
+  constexpr auto text_row_px = static_cast<std::size_t>(cell_px) * width_px;
+  const auto band =
+      std::span(pixels_).subspan(static_cast<std::size_t>(top - 1) * text_row_px,
+                                 static_cast<std::size_t>(bottom - top + 1) * text_row_px);
+  std::copy(band.begin() + static_cast<std::ptrdiff_t>(text_row_px), band.end(), band.begin());
+  std::ranges::fill(band.last(text_row_px), static_cast<std::uint8_t>(fill));
   ++revision_;
 }
 

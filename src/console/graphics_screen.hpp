@@ -63,7 +63,7 @@ class GraphicsScreen final : public ConsoleSurface {
   void scroll_band_up(int top, int bottom, int fill) override;
 
   [[nodiscard]] std::uint8_t pixel(int column, int row) const {
-    return pixels_[static_cast<std::size_t>(row * width_px + column)];
+    return pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)];
   }
   [[nodiscard]] const Pixels& pixels() const { return pixels_; }
   [[nodiscard]] int background_colour() const { return background_colour_; }
@@ -78,7 +78,8 @@ class GraphicsScreen final : public ConsoleSurface {
 
  private:
   void set_pixel(int column, int row, int colour) {
-    pixels_[static_cast<std::size_t>(row * width_px + column)] = static_cast<std::uint8_t>(colour);
+    pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)] =
+        static_cast<std::uint8_t>(colour);
   }
 
   TextConsole* console_ = nullptr;
