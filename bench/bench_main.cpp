@@ -1,0 +1,88 @@
+// Runs the benchmarks and ends with the ratios that matter: each measurement over its yardstick.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Which measurement is read against which yardstick. The names are the registered benchmark
+// names of tick_bench.cpp and frame_bench.cpp.
+struct RatioSpec {
+  const char* label;
+  const char* measured;
+  const char* yardstick;
+  double aim;  // the ratio should stay at or below this; 0 when there is no aim
+};
+
+constexpr RatioSpec ratio_specs[] = {
+    {"tick, deep in the dive / yardstick", "BM_TickDeepInDive", "BM_TickYardstick", 1.5},
+    {"tick with a key taken / yardstick", "BM_TickDeepInDiveWithKey", "BM_TickYardstick", 1.5},
+    {"state restore alone / yardstick", "BM_StateRestore", "BM_TickYardstick", 0.0},
+    {"frame conversion / copy of its output", "BM_FrameToArgb", "BM_FrameCopyArgb", 0.0},
+    {"frame conversion / tick, deep in the dive", "BM_FrameToArgb", "BM_TickDeepInDive", 0.0},
+};
+
+// The console output as usual, and each benchmark's real time per iteration in seconds: the
+// median when repetitions were asked for, otherwise the single run.
+class RatioReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      if (run.error_occurred) {
+        continue;
+      }
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) {
+        continue;
+      }
+      const std::string& name = run.run_name.function_name;
+      if (median || medians_.count(name) == 0) {
+        seconds_[name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+      if (median) {
+        medians_[name] = true;
+      }
+    }
+  }
+
+  void print_ratios() const {
+    std::printf("\nRatios (real time per iteration):\n");
+    for (const RatioSpec& spec : ratio_specs) {
+      const auto measured = seconds_.find(spec.measured);
+      const auto yardstick = seconds_.find(spec.yardstick);
+      if (measured == seconds_.end() || yardstick == seconds_.end() || yardstick->second <= 0.0) {
+        continue;
+      }
+      const double ratio = measured->second / yardstick->second;
+      if (spec.aim > 0.0) {
+        std::printf("  %-44s %6.2f  (aim: at most %.1f, %s)\n", spec.label, ratio, spec.aim,
+                    ratio <= spec.aim ? "met" : "NOT met");
+      } else {
+        std::printf("  %-44s %6.2f\n", spec.label, ratio);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+  std::map<std::string, bool> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,76 @@
+// Presenting a frame: the 320 x 200 colour numbers turned into 32-bit ARGB texture pixels.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/graphics_screen.hpp"
+#include "console/text_console.hpp"
+
+namespace divesim {
+namespace {
+
+using ArgbFrame = std::vector<std::uint32_t>;
+
+std::uint32_t to_argb(Rgb colour) {
+  return 0xFF000000U | (std::uint32_t{colour.red} << 16U) | (std::uint32_t{colour.green} << 8U) |
+         std::uint32_t{colour.blue};
+}
+
+// A screen in the run's state (mode 1, blue background) with all four colours on it.
+struct FrameSource {
+  GraphicsScreen screen;
+  TextConsole console{screen};
+
+  FrameSource() {
+    screen.attach_console(console);
+    screen.set_mode(1);
+    screen.set_background(1);
+    for (int row = 0; row < GraphicsScreen::height_px; ++row) {
+      screen.draw_pixel_line({0, row}, {GraphicsScreen::width_px - 1, row}, row % 4);
+    }
+  }
+};
+
+// What the platform does with a new revision of the picture: four palette entries looked up
+// once, then one table lookup per pixel into the texture's memory.
+void BM_FrameToArgb(benchmark::State& bench) {
+  const auto source = std::make_unique<FrameSource>();
+  ArgbFrame frame(GraphicsScreen::pixel_count);
+  for (auto _ : bench) {
+    std::array<std::uint32_t, 4> palette{};
+    for (int colour = 0; colour < 4; ++colour) {
+      palette[static_cast<std::size_t>(colour)] = to_argb(source->screen.shown_colour(colour));
+    }
+    const GraphicsScreen::Pixels& pixels = source->screen.pixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      frame[i] = palette[pixels[i] & 3U];
+    }
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          GraphicsScreen::pixel_count * 4);
+}
+BENCHMARK(BM_FrameToArgb);
+
+// Its yardstick: copying a finished texture of the same size, the least a frame can cost.
+void BM_FrameCopyArgb(benchmark::State& bench) {
+  const ArgbFrame finished(GraphicsScreen::pixel_count, 0xFF0000AAU);
+  ArgbFrame frame(GraphicsScreen::pixel_count);
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(finished.data());
+    std::memcpy(frame.data(), finished.data(), frame.size() * sizeof(std::uint32_t));
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          GraphicsScreen::pixel_count * 4);
+}
+BENCHMARK(BM_FrameCopyArgb);
+
+}  // namespace
+}  // namespace divesim
