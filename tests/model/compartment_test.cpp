@@ -47,7 +47,7 @@ TEST_F(CompartmentTest, RatesComeFromTheSinglePrecisionBaseRate) {
   // Eight significant digits pin these single-precision values exactly.
   EXPECT_EQ(compartment(1).rate_per_s, -0.0023104907F);
   EXPECT_EQ(compartment(6).rate_per_s, -0.000096270443F);
-  const double base_rate_per_s = static_cast<double>(0.011552453F);
+  const auto base_rate_per_s = static_cast<double>(0.011552453F);
   for (std::size_t n = 1; n <= compartment_count; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(

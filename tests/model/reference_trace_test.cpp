@@ -1,6 +1,7 @@
 // Replays the reference traces tick by tick and compares every stored value bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -180,10 +181,8 @@ TEST_P(ReferenceTraceReplay, EveryStoredValueMatchesEveryTick) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ReferenceTraceReplay,
                          ::testing::Values("square-100", "deep-160", "sawtooth-40-120"),
                          [](const ::testing::TestParamInfo<const char*>& profile) {
-                           std::string name;
-                           for (const char* p = profile.param; *p != '\0'; ++p) {
-                             name += (*p == '-') ? '_' : *p;
-                           }
+                           std::string name(profile.param);
+                           std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
 
