@@ -1,1 +1,54 @@
-// placeholder: written by its owner
+// The keyboard queue: a ring of key texts filled by the keyboard source, drained by the poll.
+#include "console/key_queue.hpp"
+
+namespace divesim {
+
+void KeyQueue::push_key(std::string_view key_text) {
+  {
+    const std::lock_guard lock(mutex_);
+    ++presses_;
+    // An empty text would read back as "no key" from poll(), so it only counts as a key going
+    // down, like report_key_down.
+    if (!key_text.empty()) {
+      if (count_ == capacity) {
+        ++dropped_;
+      } else {
+        ring_[(head_ + count_) % capacity] = key_text;
+        ++count_;
+      }
+    }
+  }
+  key_down_.notify_all();
+}
+
+void KeyQueue::report_key_down() {
+  {
+    const std::lock_guard lock(mutex_);
+    ++presses_;
+  }
+  key_down_.notify_all();
+}
+
+std::string KeyQueue::poll() {
+  const std::lock_guard lock(mutex_);
+  if (count_ == 0) {
+    return {};
+  }
+  std::string key_text = std::move(ring_[head_]);
+  ring_[head_].clear();
+  head_ = (head_ + 1) % capacity;
+  --count_;
+  return key_text;
+}
+
+std::size_t KeyQueue::size() const {
+  const std::lock_guard lock(mutex_);
+  return count_;
+}
+
+std::uint64_t KeyQueue::dropped() const {
+  const std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+}  // namespace divesim
