@@ -68,9 +68,9 @@ TEST(ArbitraryInput, NumberFormatOfAnyFiniteFloatKeepsItsShapeAndReadsBack) {
 TEST(ArbitraryInput, FarPointsAndLinesNeverWriteOutsideTheRaster) {
   std::mt19937 random(2U);
   properties::DrawingChecks checks;
-  const std::vector<std::uint8_t> bytes = random_bytes(random, 3'000 * 24);
+  const std::vector<std::uint8_t> bytes = random_bytes(random, 10'000 * 24);
   ByteReader input(bytes.data(), bytes.size());
-  for (int operation = 0; operation < 3'000; ++operation) {
+  for (int operation = 0; operation < 10'000; ++operation) {
     const std::string failure = properties::check_drawing_operation(checks, input);
     ASSERT_EQ(failure, "") << "operation " << operation;
   }

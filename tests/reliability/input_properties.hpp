@@ -64,7 +64,7 @@ inline std::string float_text(float value) {
 }
 
 inline std::string point_text(PixelPoint point) {
-  return "(" + std::to_string(point.column) + ", " + std::to_string(point.row) + ")";
+  return std::string("(") + std::to_string(point.column) + ", " + std::to_string(point.row) + ")";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,7 +111,7 @@ inline std::string check_number_format(float value) {
   }
   const std::string text = TextConsole::format_number(value);
   const auto fail = [&](const std::string& what) {
-    return "format_number(" + float_text(value) + ") gave \"" + text + "\": " + what;
+    return std::string("format_number(") + float_text(value) + ") gave \"" + text + "\": " + what;
   };
   if (text.size() < 3) {
     return fail("too short for a sign slot, a digit and a blank");
@@ -176,8 +176,8 @@ inline std::string check_number_format(float value) {
   const std::string reference = expected.digits + "e" + std::to_string(e);
   const double wanted = std::strtod(reference.c_str(), nullptr);
   if (read_back != wanted) {
-    return fail("reads back as " + body + ", but the value rounded to seven digits is " +
-                reference);
+    return fail(std::string("reads back as ") + body +
+                ", but the value rounded to seven digits is " + reference);
   }
   return {};
 }
@@ -264,7 +264,7 @@ class DrawingChecks {
       GraphicsScreen& reverse = other_.guarded->screen;
       reverse.draw_pixel_line(b, a, colour);
       if (reverse.pixels() != screen.pixels()) {
-        failure = "the line " + point_text(a) + "-" + point_text(b) +
+        failure = std::string("the line ") + point_text(a) + "-" + point_text(b) +
                   " does not set the same pixels as its reverse";
       }
     }
@@ -278,8 +278,8 @@ class DrawingChecks {
     const PixelPoint a = screen.to_pixel(xa, ya);
     const PixelPoint b = screen.to_pixel(xb, yb);
     const auto where = [&] {
-      return "draw_line(" + float_text(xa) + ", " + float_text(ya) + ", " + float_text(xb) + ", " +
-             float_text(yb) + ")";
+      return std::string("draw_line(") + float_text(xa) + ", " + float_text(ya) + ", " +
+             float_text(xb) + ", " + float_text(yb) + ")";
     };
     for (const PixelPoint p : {a, b}) {
       if (std::abs(p.column) > farthest_px + raster_columns ||
@@ -304,13 +304,12 @@ class DrawingChecks {
     GraphicsScreen& screen = main_.guarded->screen;
     const PixelPoint p = screen.to_pixel(x, y);
     screen.plot(x, y, colour);
-    const auto set = std::count_if(screen.pixels().begin(), screen.pixels().end(),
-                                   [](std::uint8_t pixel) { return pixel != 0; });
+    const auto set = static_cast<int>(set_pixels(screen).size());
     const auto expected = inside_raster(p) ? 1 : 0;
     std::string failure;
     if (set != expected || (expected == 1 && screen.pixel(p.column, p.row) != colour)) {
-      failure = "plot(" + float_text(x) + ", " + float_text(y) + ") at pixel " + point_text(p) +
-                " set " + std::to_string(set) + " pixels";
+      failure = std::string("plot(") + float_text(x) + ", " + float_text(y) + ") at pixel " +
+                point_text(p) + " set " + std::to_string(set) + " pixels";
     }
     return finish(failure);
   }
@@ -328,6 +327,26 @@ class DrawingChecks {
     TextConsole console{guarded->screen};
   };
 
+  // The pixels that are not colour 0, row by row, found eight at a time.
+  static std::vector<PixelPoint> set_pixels(const GraphicsScreen& screen) {
+    std::vector<PixelPoint> set;
+    const GraphicsScreen::Pixels& pixels = screen.pixels();
+    for (std::size_t at = 0; at < pixels.size(); at += sizeof(std::uint64_t)) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, pixels.data() + at, sizeof eight);
+      if (eight == 0) {
+        continue;
+      }
+      for (std::size_t i = at; i < at + sizeof eight; ++i) {
+        if (pixels[i] != 0) {
+          set.push_back(
+              {static_cast<int>(i) % raster_columns, static_cast<int>(i) / raster_columns});
+        }
+      }
+    }
+    return set;
+  }
+
   // On a screen that was clear before the line: every set pixel has the colour and lies within
   // the ends' bounding box; an unclipped line is exactly its closed form (max(dx, dy) + 1
   // pixels, both ends included); a clipped one is still a proper line between its outermost
@@ -335,18 +354,11 @@ class DrawingChecks {
   static std::string check_drawn_line(const GraphicsScreen& screen, PixelPoint a, PixelPoint b,
                                       int colour, const std::string& where) {
     const std::string line = where + " " + point_text(a) + "-" + point_text(b);
-    std::vector<PixelPoint> set;
-    for (int row = 0; row < raster_rows; ++row) {
-      for (int column = 0; column < raster_columns; ++column) {
-        const int pixel = screen.pixel(column, row);
-        if (pixel == 0) {
-          continue;
-        }
-        if (pixel != colour) {
-          return line + ": pixel " + point_text({column, row}) + " has colour " +
-                 std::to_string(pixel);
-        }
-        set.push_back({column, row});
+    const std::vector<PixelPoint> set = set_pixels(screen);
+    for (const PixelPoint p : set) {
+      if (screen.pixel(p.column, p.row) != colour) {
+        return line + ": pixel " + point_text(p) + " has colour " +
+               std::to_string(screen.pixel(p.column, p.row));
       }
     }
     const int left = std::min(a.column, b.column);
@@ -512,8 +524,8 @@ class CheckingSurface final : public ConsoleSurface {
     const auto code = static_cast<unsigned char>(character);
     if (row < 1 || row > 25 || column < 1 || column > 40 || ink != 3 || paper != 0 || code < 32 ||
         code > 126) {
-      note("paint_cell(" + std::to_string(row) + ", " + std::to_string(column) + ", code " +
-           std::to_string(code) + ", ink " + std::to_string(ink) + ", paper " +
+      note(std::string("paint_cell(") + std::to_string(row) + ", " + std::to_string(column) +
+           ", code " + std::to_string(code) + ", ink " + std::to_string(ink) + ", paper " +
            std::to_string(paper) + ")");
     }
     paints.push_back({row, column, character});
@@ -521,8 +533,8 @@ class CheckingSurface final : public ConsoleSurface {
 
   void scroll_band_up(int top, int bottom, int fill) override {
     if (top < 1 || top > bottom || bottom > 25 || fill != 0) {
-      note("scroll_band_up(" + std::to_string(top) + ", " + std::to_string(bottom) + ", " +
-           std::to_string(fill) + ")");
+      note(std::string("scroll_band_up(") + std::to_string(top) + ", " + std::to_string(bottom) +
+           ", " + std::to_string(fill) + ")");
     }
     scrolls.push_back({top, bottom});
   }
@@ -534,7 +546,7 @@ class CheckingSurface final : public ConsoleSurface {
  private:
   void note(const std::string& call) {
     if (bad_call.empty()) {
-      bad_call = "the console called " + call;
+      bad_call = std::string("the console called ") + call;
     }
   }
 };
@@ -578,7 +590,8 @@ class ConsoleChecks {
     const int bottom = console_.viewport_bottom();
     const bool valid =
         column >= 1 && column <= 40 && row >= 1 && row >= top && (row <= bottom || row == 25);
-    const std::string call = "locate(" + std::to_string(row) + ", " + std::to_string(column) + ")";
+    const std::string call =
+        std::string("locate(") + std::to_string(row) + ", " + std::to_string(column) + ")";
     return check_positioning(
         call, valid, [&] { console_.locate(row, column); }, row, column, top, bottom);
   }
@@ -592,12 +605,12 @@ class ConsoleChecks {
   }
 
   std::string check_print(const std::string& printed) {
-    return check_printed("print_text of " + std::to_string(printed.size()) + " bytes", printed,
-                         [&] { console_.print_text(printed); });
+    return check_printed(std::string("print_text of ") + std::to_string(printed.size()) + " bytes",
+                         printed, [&] { console_.print_text(printed); });
   }
 
   std::string check_print_number(float value) {
-    return check_printed("print_number(" + float_text(value) + ")",
+    return check_printed(std::string("print_number(") + float_text(value) + ")",
                          TextConsole::format_number(value), [&] { console_.print_number(value); });
   }
 

@@ -27,13 +27,27 @@
 namespace divesim {
 namespace {
 
-// DIVESIM_SOAK_TICKS overrides the count, for slower builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool under_thread_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool under_thread_sanitizer = true;
+#else
+constexpr bool under_thread_sanitizer = false;
+#endif
+#else
+constexpr bool under_thread_sanitizer = false;
+#endif
+
+// A million ticks; a tenth of that under ThreadSanitizer, which slows the single-threaded loop
+// some fivefold more than the other builds and has no second thread to watch here.
+// DIVESIM_SOAK_TICKS overrides the count.
 std::uint64_t soak_ticks() {
   const char* text = std::getenv("DIVESIM_SOAK_TICKS");
   if (text != nullptr && *text != '\0') {
     return std::strtoull(text, nullptr, 10);
   }
-  return 1'000'000;
+  return under_thread_sanitizer ? 100'000 : 1'000'000;
 }
 
 constexpr int up_code = 72;
