@@ -121,7 +121,8 @@ TEST_F(DiveTickTest, FirstTickAfterADownKeyFillsPixelRow63InEveryBucket) {
                                  "022222222222222222222222222220",
                              }));
   for (std::size_t i = 0; i < fill_columns.size(); ++i) {
-    const auto width = static_cast<std::size_t>(fill_columns[i].right - fill_columns[i].left + 1);
+    const int columns = fill_columns[i].right - fill_columns[i].left + 1;
+    const auto width = static_cast<std::size_t>(columns);
     EXPECT_TRUE(
         raster_matches(dive.screen, fill_columns[i].left - 1, 62,
                        {"0" + std::string(width, '0') + "0", "0" + std::string(width, '1') + "0"}))

@@ -168,18 +168,26 @@ constexpr std::array<BucketPixels, 6> bucket_pixels = {{
 // What the outline of one bucket looks like on pixel row `row`, from its left lip to its right
 // lip (one more pixel on either side).
 std::string outline_row(const BucketPixels& b, int row) {
-  std::string line(static_cast<std::size_t>(b.lip_right - b.lip_left + 3), '0');
+  const int width = b.lip_right - b.lip_left + 3;
+  std::string line(static_cast<std::size_t>(width), '0');
   const auto set = [&](int column) {
-    line[static_cast<std::size_t>(column - b.lip_left + 1)] = '2';
+    const int offset = column - b.lip_left + 1;
+    line[static_cast<std::size_t>(offset)] = '2';
   };
   if (row == b.brim_row) {
-    for (int c = b.lip_left; c <= b.wall_left; ++c) set(c);
-    for (int c = b.wall_right; c <= b.lip_right; ++c) set(c);
+    for (int c = b.lip_left; c <= b.wall_left; ++c) {
+      set(c);
+    }
+    for (int c = b.wall_right; c <= b.lip_right; ++c) {
+      set(c);
+    }
   } else if (row > b.brim_row && row < 64) {
     set(b.wall_left);
     set(b.wall_right);
   } else if (row == 64) {
-    for (int c = b.wall_left; c <= b.wall_right; ++c) set(c);
+    for (int c = b.wall_left; c <= b.wall_right; ++c) {
+      set(c);
+    }
   }
   return line;
 }

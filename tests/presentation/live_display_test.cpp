@@ -30,7 +30,7 @@ class LiveDisplayTest : public ::testing::Test {
       compartment.previous_tension_atm = compartment.tension_atm;
     }
     draw_dive_layout(screen, console, compartments);
-    frame = screen.pixels();
+    frame = screen.pixels();  // NOLINT(cppcoreguidelines-prefer-member-initializer): after drawing
   }
 
   // Pixels that differ from the frame, as (column, row).
@@ -39,7 +39,8 @@ class LiveDisplayTest : public ::testing::Test {
     for (int row = 0; row < GraphicsScreen::height_px; ++row) {
       for (int column = 0; column < GraphicsScreen::width_px; ++column) {
         if (screen.pixel(column, row) !=
-            frame[static_cast<std::size_t>(row * GraphicsScreen::width_px + column)]) {
+            frame[(static_cast<std::size_t>(row) * GraphicsScreen::width_px) +
+                  static_cast<std::size_t>(column)]) {
           changed.push_back({column, row});
         }
       }
@@ -66,7 +67,10 @@ constexpr std::array<BucketColumns, 6> bucket_columns = {{{44, 46, 69, 71},
 
 // One pixel row of a bucket from wall to wall, with its fill span in colour `fill`.
 std::string level_row(const BucketColumns& b, char fill) {
-  const auto width = [](int from, int to) { return static_cast<std::size_t>(to - from + 1); };
+  const auto width = [](int from, int to) {
+    const int count = to - from + 1;
+    return static_cast<std::size_t>(count);
+  };
   return "2" + std::string(width(b.wall_left + 1, b.fill_left - 1), '0') +
          std::string(width(b.fill_left, b.fill_right), fill) +
          std::string(width(b.fill_right + 1, b.wall_right - 1), '0') + "2";
