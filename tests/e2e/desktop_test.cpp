@@ -1,0 +1,582 @@
+// The real program on a real X server: what its window shows, how keys reach it, how it ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x11_session.hpp"
+
+namespace divesim::e2e {
+namespace {
+
+constexpr const char* window_title = "Dive computer";
+
+// The pixel column of a world x in the window the program draws in, (0, -160)-(3600, 240).
+int column_of(double x) {
+  return static_cast<int>(std::lround(x * 319.0 / 3600.0));
+}
+
+std::string describe(const Picture& picture) {
+  std::ostringstream text;
+  for (int row = 1; row <= 25; ++row) {
+    text << (row < 10 ? " " : "") << row << " |" << picture.row_text(row) << "|\n";
+  }
+  return text.str();
+}
+
+std::string test_name() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& character : name) {
+    if (character == '/') {
+      character = '_';
+    }
+  }
+  return name;
+}
+
+// The program on an X server of its own, and the test's client on that server.
+class Session {
+ public:
+  explicit Session(bool ignore_sigint = false)
+      : program_(
+            ChildProcess::Options{{DIVESIM_PROGRAM},
+                                  environment_without_display({"DISPLAY=" + xvfb_.display_name()}),
+                                  ignore_sigint}),
+        client_(xvfb_.display_name()) {}
+
+  ChildProcess& program() { return program_; }
+  XClient& client() { return client_; }
+
+  // The program's window, once it is shown. A test that gets nothing here fails.
+  std::optional<XClient::WindowId> window() {
+    if (!window_) {
+      eventually([this] {
+        window_ = client_.find_window(window_title);
+        return window_.has_value() || program_.exit_status().has_value();
+      });
+    }
+    return window_;
+  }
+
+  std::optional<Capture> capture() {
+    const auto shown = window();
+    return shown ? client_.capture(*shown) : std::nullopt;
+  }
+
+  // Polls the window until its picture satisfies `shows`. On a timeout the last picture is
+  // saved as a PPM file and described in the failure.
+  std::optional<Picture> wait_for(const std::string& what,
+                                  const std::function<bool(const Picture&)>& shows) {
+    std::optional<Capture> last;
+    std::optional<Picture> found;
+    eventually([&] {
+      last = capture();
+      if (last) {
+        Picture picture = last->sample();
+        if (shows(picture)) {
+          found = std::move(picture);
+        }
+      }
+      return found.has_value() || program_.exit_status().has_value();
+    });
+    if (!found) {
+      std::string report = "the window never showed " + what;
+      if (last) {
+        const std::string path = ::testing::TempDir() + test_name() + ".ppm";
+        last->save_ppm(path);
+        report += "; its last picture is in " + path + " and reads:\n" + describe(last->sample());
+      }
+      if (program_.exit_status()) {
+        report += "\nthe program had ended; it wrote:\n" + program_.error_output();
+      }
+      ADD_FAILURE() << report;
+    }
+    return found;
+  }
+
+  // Waits until the picture has not changed for `still_for`: the program is waiting.
+  std::optional<Picture> wait_until_still(std::chrono::milliseconds still_for) {
+    std::optional<Picture> previous;
+    auto unchanged_since = std::chrono::steady_clock::now();
+    eventually([&] {
+      const auto shown = capture();
+      if (!shown) {
+        return program_.exit_status().has_value();
+      }
+      Picture picture = shown->sample();
+      const auto now = std::chrono::steady_clock::now();
+      if (!previous || !(picture == *previous)) {
+        previous = std::move(picture);
+        unchanged_since = now;
+      }
+      return now - unchanged_since >= still_for;
+    });
+    return previous;
+  }
+
+ private:
+  XvfbServer xvfb_;
+  ChildProcess program_;
+  XClient client_;
+  std::optional<XClient::WindowId> window_;
+};
+
+const std::array<std::string, 23> intro_page_rows = {
+    "",
+    "This is a dive computer based on",
+    "the U.S. NAVY decompression model.",
+    "",
+    "It uses USN surfacing ratios published",
+    "in the NAUI Advanced Diving book.",
+    "",
+    "Tissues with different half lifes are",
+    "represented by buckets. When a bucket",
+    "is full a decompression stop is needed.",
+    "You can only come to the surface when",
+    "all buckets are less than full",
+    "",
+    "You use the up and down cursors",
+    "to control your dive profile.",
+    "",
+    "The left cursor pauses the computer,",
+    "continue by hitting the space bar.",
+    "",
+    "The right cursor turns off the computer",
+    "",
+    "",
+    "    hit the spacebar to continue",
+};
+
+const std::string blank_row(40, ' ');
+
+std::string padded(const std::string& text) {
+  return text + std::string(40 - text.size(), ' ');
+}
+
+bool shows_intro_page(const Picture& picture) {
+  for (int row = 1; row <= 23; ++row) {
+    if (picture.row_text(row) != padded(intro_page_rows[static_cast<std::size_t>(row - 1)])) {
+      return false;
+    }
+  }
+  return picture.row_text(24) == blank_row && picture.row_text(25) == blank_row;
+}
+
+// While it waits, the key-help page stands one text row higher than it was drawn: its last
+// label ended its line on the bottom row of the text viewport.
+bool shows_key_help_page(const Picture& picture) {
+  return picture.text(2, 5, 31) == "use cursor keys to control dive" &&
+         picture.text(23, 9, 24) == "hit spacebar to continue" &&
+         picture.row_text(24) == blank_row && picture.row_text(25) == blank_row;
+}
+
+bool shows_dive_display(const Picture& picture) {
+  return picture.text(22, 10, 11) == "depth in ft";
+}
+
+bool shows_depth(const Picture& picture, const std::string& depth) {
+  return shows_dive_display(picture) && picture.text(22, 1, 4) == depth;
+}
+
+// Every window pixel is exactly one of the four colours: nearest-neighbour scaling, no blending.
+::testing::AssertionResult only_shown_colours(const Capture& capture) {
+  for (int y = 0; y < capture.height; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      const Rgb& pixel = capture.at(x, y);
+      bool known = false;
+      for (const Rgb& colour : shown_colours) {
+        known = known || pixel == colour;
+      }
+      if (!known) {
+        return ::testing::AssertionFailure()
+               << "window pixel (" << x << ", " << y << ") is (" << int{pixel.red} << ", "
+               << int{pixel.green} << ", " << int{pixel.blue} << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Nearest-neighbour scaling: each window pixel of the picture area shows the picture pixel its
+// centre lies in. At 960 x 720 a picture pixel is 3 window pixels wide and 3.6 tall.
+::testing::AssertionResult scaled_exactly(const Capture& capture, const Picture& picture) {
+  const PictureArea area = capture.picture_area();
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const int column = (2 * (x - area.x) + 1) * 320 / (2 * area.width);
+      const int row = (2 * (y - area.y) + 1) * 200 / (2 * area.height);
+      const int want = picture.at(column, row);
+      if (want < 0 || !(capture.at(x, y) == shown_colours[static_cast<std::size_t>(want)])) {
+        return ::testing::AssertionFailure()
+               << "window pixel (" << x << ", " << y << ") does not show picture pixel (" << column
+               << ", " << row << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Everything outside the picture is border in colour 0, blue.
+::testing::AssertionResult border_is_blue(const Capture& capture) {
+  const PictureArea area = capture.picture_area();
+  for (int y = 0; y < capture.height; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      const bool inside =
+          x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+      if (!inside && !(capture.at(x, y) == shown_colours[0])) {
+        return ::testing::AssertionFailure()
+               << "border pixel (" << x << ", " << y << ") is not blue";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult region_is(const Picture& picture, int left, int top,
+                                     const std::vector<std::string>& expected) {
+  const auto found = picture.region(left, top, static_cast<int>(expected.front().size()),
+                                    static_cast<int>(expected.size()));
+  for (std::size_t row = 0; row < expected.size(); ++row) {
+    for (std::size_t column = 0; column < expected[row].size(); ++column) {
+      const char want = expected[row][column];
+      if (want != '*' && want != found[row][column]) {
+        std::ostringstream message;
+        message << "first difference at pixel (" << left + static_cast<int>(column) << ", "
+                << top + static_cast<int>(row) << ")\nexpected:\n";
+        for (const auto& line : expected) {
+          message << line << '\n';
+        }
+        message << "found:\n";
+        for (const auto& line : found) {
+          message << line << '\n';
+        }
+        return ::testing::AssertionFailure() << message.str();
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ended_with_status_zero(ChildProcess& program) {
+  const auto status = program.wait_for_exit(patience);
+  if (!status) {
+    return ::testing::AssertionFailure() << "the program did not end";
+  }
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    return ::testing::AssertionFailure()
+           << "the program ended with wait status " << *status << " and wrote:\n"
+           << program.error_output();
+  }
+  if (!program.error_output().empty()) {
+    return ::testing::AssertionFailure() << "the program wrote:\n" << program.error_output();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One session from the first page to the right arrow.
+TEST(DesktopProgram, ShowsPagesAndDiveFollowsKeysKeepsShapeWhenResizedAndEnds) {
+  Session session;
+  ASSERT_TRUE(session.window()) << "no window titled \"" << window_title << "\" appeared";
+
+  const auto intro = session.wait_for("the introduction page", shows_intro_page);
+  ASSERT_TRUE(intro);
+  const auto intro_capture = session.capture();
+  ASSERT_TRUE(intro_capture);
+  EXPECT_EQ(intro_capture->width, 960);
+  EXPECT_EQ(intro_capture->height, 720);
+  EXPECT_TRUE(only_shown_colours(*intro_capture));
+  EXPECT_TRUE(scaled_exactly(*intro_capture, *intro));
+
+  // Shift alone ends a page and queues nothing.
+  session.client().tap("Shift_L");
+  const auto help = session.wait_for("the key-help page", shows_key_help_page);
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->text(7, 19, 2), "UP");
+  EXPECT_EQ(help->text(17, 18, 4), "DOWN");
+  EXPECT_EQ(help->text(12, 7, 5), "PAUSE");
+  EXPECT_EQ(help->text(12, 28, 4), "QUIT");
+  EXPECT_EQ(help->text(14, 3, 11), "spacebar to");
+  EXPECT_EQ(help->text(15, 5, 8), "continue");
+  // The up arrow's tip, drawn on pixel row 75 and moved up to row 67 with its barbs.
+  EXPECT_TRUE(region_is(*help, 141, 66,
+                        {
+                            "000000000000000000000",
+                            "000000000330000000000",
+                            "000000033033300000000",
+                            "000000300030033000000",
+                            "000033000030000300000",
+                            "003300000030000033000",
+                            "030000000030000000330",
+                            "000000000030000000000",
+                        }));
+  // The down arrow's tip, moved from pixel row 124 to 116; below it nothing is left.
+  EXPECT_EQ(help->at(151, 116), 3);
+  for (int row = 117; row <= 124; ++row) {
+    EXPECT_EQ(help->at(151, row), 0) << "pixel row " << row;
+  }
+  // The horizontal arrows' tips, in colour 2.
+  EXPECT_EQ(help->at(97, 91), 2);
+  EXPECT_EQ(help->at(204, 91), 2);
+
+  // Ten down arrows from both arrow blocks, queued at once while the page waits; the first ends
+  // the page, and the dive loop takes one per tick. Ten are well within the 16 the queue holds.
+  for (int key = 0; key < 10; ++key) {
+    session.client().tap(key % 2 == 0 ? "Down" : "KP_Down");
+  }
+  ASSERT_TRUE(session.wait_for(
+      "the depth of 20 ft", [](const Picture& picture) { return shows_depth(picture, " 20 "); }));
+  session.client().tap("Left");
+  const auto paused = session.wait_until_still(1500ms);
+  ASSERT_TRUE(paused);
+  const Picture& dive = *paused;
+  SCOPED_TRACE("the paused dive display reads:\n" + describe(dive));
+
+  // Captions and status rows.
+  EXPECT_EQ(dive.row_text(1), "tissue 5    10   20    40   80   120 min");
+  EXPECT_EQ(dive.text(2, 1, 5), "half-");
+  EXPECT_EQ(dive.text(3, 1, 4), "time");
+  EXPECT_EQ(dive.text(22, 1, 4), " 20 ");
+  EXPECT_EQ(dive.text(22, 10, 11), "depth in ft");
+  EXPECT_EQ(dive.text(23, 1, 1), " ");
+  EXPECT_NE(dive.text(23, 2, 1).find_first_of("0123456789"), std::string::npos);
+  EXPECT_EQ(dive.text(23, 10, 27), "minutes since start of dive");
+  EXPECT_EQ(dive.text(24, 1, 5), ">1000");
+  EXPECT_EQ(dive.text(24, 10, 26), "minutes remaining at depth");
+  EXPECT_EQ(dive.row_text(25), blank_row);
+
+  // The profile: down 2 ft a pixel row from the surface (row 80) to 20 ft (row 90), then level
+  // at 20 ft, in colour 3 over the grid line of colour 2, and nothing deeper.
+  int level_from = -1;
+  int level_to = -1;
+  for (int column = 0; column < 320; ++column) {
+    if (dive.at(column, 90) == 3) {
+      level_from = level_from < 0 ? column : level_from;
+      level_to = column;
+    }
+  }
+  ASSERT_GE(level_from, 1);
+  for (int column = 0; column < 320; ++column) {
+    const bool on_trace = column >= level_from && column <= level_to;
+    EXPECT_EQ(dive.at(column, 90), on_trace ? 3 : 2) << "pixel column " << column;
+  }
+  for (int row = 83; row <= 89; ++row) {
+    int trace_points = 0;
+    for (int column = 0; column < 320; ++column) {
+      if (dive.at(column, row) == 3) {
+        EXPECT_LE(column, level_from) << "pixel (" << column << ", " << row << ")";
+        ++trace_points;
+      }
+    }
+    EXPECT_GE(trace_points, 1) << "no profile point on pixel row " << row;
+  }
+  for (int row = 91; row <= 159; ++row) {
+    for (int column = 0; column < 320; ++column) {
+      EXPECT_NE(dive.at(column, row), 3) << "pixel (" << column << ", " << row << ")";
+    }
+  }
+  EXPECT_TRUE(region_is(dive, 0, 159, {std::string(320, '2')}));
+
+  // Each bucket has started to fill: colour 1 on pixel row 63 between its walls, one pixel
+  // clear of each, just above its floor on pixel row 64.
+  for (int bucket = 1; bucket <= 6; ++bucket) {
+    SCOPED_TRACE("bucket " + std::to_string(bucket));
+    const int origin = 500 * bucket;
+    const int left_wall = column_of(origin - 5);
+    const int right_wall = column_of(origin + 305);
+    const int fill_from = column_of(origin + 20);
+    const int fill_to = column_of(origin + 280);
+    for (int column = left_wall; column <= right_wall; ++column) {
+      const bool wall = column == left_wall || column == right_wall;
+      const bool fill = column >= fill_from && column <= fill_to;
+      EXPECT_EQ(dive.at(column, 63), wall ? 2 : (fill ? 1 : 0)) << "pixel column " << column;
+      EXPECT_EQ(dive.at(column, 64), 2) << "pixel column " << column;
+    }
+  }
+  EXPECT_TRUE(region_is(dive, 42, 62,
+                        {
+                            "002" + std::string(26, '*') + "200",
+                            "0020" + std::string(24, '1') + "0200",
+                            "00" + std::string(28, '2') + "00",
+                            std::string(32, '0'),
+                        }));
+
+  // Resized to other shapes, the picture stays 4:3, as large as fits and centred, with a blue
+  // border: a wide window (border left and right) and a tall one (border above and below).
+  for (const auto& [width, height] : {std::pair{1000, 480}, std::pair{640, 800}}) {
+    SCOPED_TRACE("window " + std::to_string(width) + " x " + std::to_string(height));
+    session.client().resize(*session.window(), width, height);
+    std::optional<Capture> resized;
+    eventually([&] {
+      resized = session.capture();
+      return resized && resized->width == width && resized->height == height &&
+             resized->sample() == dive && border_is_blue(*resized);
+    });
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->width, width);
+    EXPECT_EQ(resized->height, height);
+    EXPECT_TRUE(resized->sample() == dive) << "the picture changed:\n"
+                                           << describe(resized->sample());
+    EXPECT_TRUE(border_is_blue(*resized));
+    EXPECT_TRUE(only_shown_colours(*resized));
+  }
+
+  // The right arrow ends the pause, and the next tick's poll ends the program.
+  session.client().tap("Right");
+  EXPECT_TRUE(ended_with_status_zero(session.program()));
+  EXPECT_FALSE(session.client().find_window(window_title));
+}
+
+enum class Ending { right_arrow, close_button, sigterm, sigint };
+enum class Moment { intro_page, key_help_page, running, paused };
+
+struct EndingCase {
+  Ending ending;
+  Moment moment;
+  std::string name;
+};
+
+class EndingTest : public ::testing::TestWithParam<EndingCase> {};
+
+// Brings the program to the moment, or fails.
+::testing::AssertionResult reach(Session& session, Moment moment) {
+  if (!session.wait_for("the introduction page", shows_intro_page)) {
+    return ::testing::AssertionFailure() << "no introduction page";
+  }
+  if (moment == Moment::intro_page) {
+    return ::testing::AssertionSuccess();
+  }
+  session.client().tap("space");
+  if (!session.wait_for("the key-help page", shows_key_help_page)) {
+    return ::testing::AssertionFailure() << "no key-help page";
+  }
+  if (moment == Moment::key_help_page) {
+    return ::testing::AssertionSuccess();
+  }
+  session.client().tap("space");
+  if (!session.wait_for("the dive display", shows_dive_display)) {
+    return ::testing::AssertionFailure() << "no dive display";
+  }
+  if (moment == Moment::paused) {
+    session.client().tap("Left");
+    if (!session.wait_until_still(1500ms)) {
+      return ::testing::AssertionFailure() << "the dive display did not stop";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(EndingTest, ClosesTheWindowAndExitsWithStatusZero) {
+  const EndingCase& test_case = GetParam();
+  Session session;
+  ASSERT_TRUE(reach(session, test_case.moment));
+  switch (test_case.ending) {
+    case Ending::right_arrow:
+      session.client().tap("Right");
+      break;
+    case Ending::close_button:
+      session.client().send_delete_window(*session.window());
+      break;
+    case Ending::sigterm:
+      session.program().send_signal(SIGTERM);
+      break;
+    case Ending::sigint:
+      session.program().send_signal(SIGINT);
+      break;
+  }
+  EXPECT_TRUE(ended_with_status_zero(session.program()));
+  EXPECT_FALSE(session.client().find_window(window_title));
+}
+
+// A right arrow that ends the introduction page only ends that page (the key-help page comes
+// next); one that ends the key-help page is taken by the dive loop's second tick.
+INSTANTIATE_TEST_SUITE_P(
+    AtAnyMoment, EndingTest,
+    ::testing::Values(EndingCase{Ending::right_arrow, Moment::key_help_page, "RightArrowOnPage"},
+                      EndingCase{Ending::right_arrow, Moment::running, "RightArrowRunning"},
+                      EndingCase{Ending::right_arrow, Moment::paused, "RightArrowInPause"},
+                      EndingCase{Ending::close_button, Moment::intro_page, "CloseOnPage"},
+                      EndingCase{Ending::close_button, Moment::running, "CloseRunning"},
+                      EndingCase{Ending::close_button, Moment::paused, "CloseInPause"},
+                      EndingCase{Ending::sigterm, Moment::intro_page, "SigtermOnPage"},
+                      EndingCase{Ending::sigterm, Moment::running, "SigtermRunning"},
+                      EndingCase{Ending::sigterm, Moment::paused, "SigtermInPause"},
+                      EndingCase{Ending::sigint, Moment::intro_page, "SigintOnPage"},
+                      EndingCase{Ending::sigint, Moment::running, "SigintRunning"},
+                      EndingCase{Ending::sigint, Moment::paused, "SigintInPause"}),
+    [](const ::testing::TestParamInfo<EndingCase>& param_info) { return param_info.param.name; });
+
+// A background job of a non-interactive shell starts with SIGINT ignored, and keeps it so.
+TEST(DesktopProgram, KeepsAnIgnoredSigintIgnored) {
+  Session session(/*ignore_sigint=*/true);
+  ASSERT_TRUE(session.wait_for("the introduction page", shows_intro_page));
+  session.program().send_signal(SIGINT);
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for("the key-help page", shows_key_help_page));
+  EXPECT_FALSE(session.program().exit_status()) << "SIGINT ended the program";
+  session.program().send_signal(SIGTERM);
+  EXPECT_TRUE(ended_with_status_zero(session.program()));
+}
+
+// A display number no server answers on.
+std::string unused_display() {
+  for (int number = 4000;; ++number) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (!std::filesystem::exists(socket) && !std::filesystem::exists(lock)) {
+      return ":" + std::to_string(number);
+    }
+  }
+}
+
+struct NoDisplayCase {
+  std::string name;
+  std::function<std::vector<std::string>()> environment;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOne) {
+  ChildProcess program(ChildProcess::Options{{DIVESIM_PROGRAM}, GetParam().environment()});
+  const auto status = program.wait_for_exit(patience);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string& written = program.error_output();
+  const std::string first_line = "Illegal function call\n";
+  ASSERT_TRUE(written.starts_with(first_line)) << written;
+  const std::string cause = written.substr(first_line.size());
+  EXPECT_GT(cause.size(), 1U) << written;
+  EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutAServer, NoDisplayTest,
+    ::testing::Values(
+        NoDisplayCase{"DisplayWithoutServer",
+                      [] { return environment_without_display({"DISPLAY=" + unused_display()}); }},
+        NoDisplayCase{"NoDisplayVariable", [] { return environment_without_display({}); }},
+        NoDisplayCase{"RuntimeDirectoryWithoutCompositor",
+                      [] {
+                        const std::string directory = ::testing::TempDir() + "divesim-runtime";
+                        std::filesystem::create_directories(directory);
+                        chmod(directory.c_str(), 0700);
+                        return environment_without_display(
+                            {"DISPLAY=" + unused_display(), "XDG_RUNTIME_DIR=" + directory});
+                      }}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& param_info) {
+      return param_info.param.name;
+    });
+
+}  // namespace
+}  // namespace divesim::e2e

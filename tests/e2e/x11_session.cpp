@@ -1,0 +1,400 @@
+// Xvfb, the program under test as a child process, and an XTest client that reads the window.
+#include "x11_session.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "console/font.hpp"
+
+extern char** environ;
+
+namespace divesim::e2e {
+namespace {
+
+std::runtime_error failure(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// The X errors of the test's own client (a window that went away while it was read) must not end
+// the test process, as Xlib's default handler would.
+int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int colour_number_of(const Rgb& rgb) {
+  for (int colour = 0; colour < 4; ++colour) {
+    if (shown_colours[static_cast<std::size_t>(colour)] == rgb) {
+      return colour;
+    }
+  }
+  return -1;
+}
+
+int shift_of(unsigned long mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1U) == 0) {
+    mask >>= 1U;
+    ++shift;
+  }
+  return shift;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const Options& options) {
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> argv = pointers_to(arguments);
+  std::vector<char*> envp = pointers_to(environment);
+  std::array<int, 2> error_pipe{};
+  if (pipe2(error_pipe.data(), O_CLOEXEC) != 0) {
+    throw failure("pipe");
+  }
+  pid_ = fork();
+  if (pid_ < 0) {
+    throw failure("fork");
+  }
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here to exec.
+    dup2(error_pipe[1], STDERR_FILENO);
+    if (options.pass_fd == 3) {
+      fcntl(3, F_SETFD, 0);
+    } else if (options.pass_fd >= 0) {
+      dup2(options.pass_fd, 3);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
+    execvpe(argv[0], argv.data(), envp.data());
+    const std::string_view message = "exec failed: cannot run ";
+    (void)!write(STDERR_FILENO, message.data(), message.size());
+    (void)!write(STDERR_FILENO, argv[0], std::strlen(argv[0]));
+    _exit(127);
+  }
+  close(error_pipe[1]);
+  error_pipe_ = error_pipe[0];
+  fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
+}
+
+// SIGTERM first, so that Xvfb removes its lock file and socket.
+ChildProcess::~ChildProcess() {
+  if (!exit_status()) {
+    kill(pid_, SIGTERM);
+    if (!wait_for_exit(5s)) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  close(error_pipe_);
+}
+
+void ChildProcess::send_signal(int signal_number) const {
+  kill(pid_, signal_number);
+}
+
+std::optional<int> ChildProcess::exit_status() {
+  if (!status_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+    }
+  }
+  return status_;
+}
+
+std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds limit) {
+  eventually([this] { return exit_status().has_value(); }, limit);
+  return exit_status();
+}
+
+const std::string& ChildProcess::error_output() {
+  read_error_output();
+  return error_output_;
+}
+
+void ChildProcess::read_error_output() {
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t count = read(error_pipe_, buffer.data(), buffer.size());
+    if (count <= 0) {
+      return;
+    }
+    error_output_.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+}
+
+std::vector<std::string> environment_without_display(const std::vector<std::string>& extra) {
+  static constexpr std::array<std::string_view, 6> removed = {
+      "DISPLAY=",         "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=",
+      "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", "XAUTHORITY="};
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    bool keep = true;
+    for (const std::string_view prefix : removed) {
+      keep = keep && !variable.starts_with(prefix);
+    }
+    if (keep) {
+      environment.emplace_back(variable);
+    }
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+XvfbServer::XvfbServer() {
+  std::array<int, 2> number_pipe{};
+  if (pipe2(number_pipe.data(), O_CLOEXEC) != 0) {
+    throw failure("pipe");
+  }
+  process_.emplace(ChildProcess::Options{
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+      environment_without_display({}),
+      false,
+      number_pipe[1]});
+  close(number_pipe[1]);
+  // Xvfb writes the display number once it accepts clients.
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{number_pipe[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) == 1) {
+      std::array<char, 16> buffer{};
+      const ssize_t count = read(number_pipe[0], buffer.data(), buffer.size());
+      if (count <= 0) {
+        break;
+      }
+      number.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+  }
+  close(number_pipe[0]);
+  if (number.find('\n') == std::string::npos) {
+    throw std::runtime_error("Xvfb did not start: " + process_->error_output());
+  }
+  display_name_ = ":" + number.substr(0, number.find('\n'));
+}
+
+std::string Picture::text(int row, int column, int length) const {
+  std::string text;
+  for (int cell = column; cell < column + length; ++cell) {
+    const int top = 8 * (row - 1);
+    const int left = 8 * (cell - 1);
+    char found = '\x7f';
+    for (int code = 32; code <= 126 && found == '\x7f'; ++code) {
+      const Glyph& shape = glyph(static_cast<char>(code));
+      bool same = true;
+      for (int r = 0; r < 8 && same; ++r) {
+        for (int c = 0; c < 8 && same; ++c) {
+          const bool inked = ((shape[static_cast<std::size_t>(r)] >> (7 - c)) & 1U) != 0;
+          same = at(left + c, top + r) == (inked ? 3 : 0);
+        }
+      }
+      if (same) {
+        found = static_cast<char>(code);
+      }
+    }
+    text += found;
+  }
+  return text;
+}
+
+std::vector<std::string> Picture::region(int left, int top, int width, int height) const {
+  std::vector<std::string> rows;
+  for (int row = top; row < top + height; ++row) {
+    std::string line;
+    for (int column = left; column < left + width; ++column) {
+      const int colour = at(column, row);
+      line += colour < 0 ? '?' : static_cast<char>('0' + colour);
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+PictureArea Capture::picture_area() const {
+  PictureArea area;
+  if (width * 3 <= height * 4) {
+    area.width = width;
+    area.height = width * 3 / 4;
+  } else {
+    area.height = height;
+    area.width = height * 4 / 3;
+  }
+  area.x = (width - area.width) / 2;
+  area.y = (height - area.height) / 2;
+  return area;
+}
+
+Picture Capture::sample() const {
+  const PictureArea area = picture_area();
+  Picture picture;
+  for (int row = 0; row < GraphicsScreen::height_px; ++row) {
+    for (int column = 0; column < GraphicsScreen::width_px; ++column) {
+      // The centre of the picture pixel, in window pixels.
+      const double x = area.x + (column + 0.5) * area.width / GraphicsScreen::width_px;
+      const double y = area.y + (row + 0.5) * area.height / GraphicsScreen::height_px;
+      picture.colours[static_cast<std::size_t>(row * GraphicsScreen::width_px + column)] =
+          colour_number_of(at(static_cast<int>(x), static_cast<int>(y)));
+    }
+  }
+  return picture;
+}
+
+void Capture::save_ppm(const std::string& path) const {
+  std::ofstream file(path, std::ios::binary);
+  file << "P6\n" << width << ' ' << height << "\n255\n";
+  for (const Rgb& pixel : pixels) {
+    file.put(static_cast<char>(pixel.red));
+    file.put(static_cast<char>(pixel.green));
+    file.put(static_cast<char>(pixel.blue));
+  }
+}
+
+XClient::XClient(const std::string& display_name) {
+  XSetErrorHandler(ignore_x_error);
+  display_ = XOpenDisplay(display_name.c_str());
+  if (display_ == nullptr) {
+    throw std::runtime_error("cannot open X display " + display_name);
+  }
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 0;
+  if (XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == 0) {
+    throw std::runtime_error("the X server has no XTest extension");
+  }
+}
+
+XClient::~XClient() {
+  XCloseDisplay(display_);
+}
+
+std::optional<XClient::WindowId> XClient::find_window(const std::string& title) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+    return std::nullopt;
+  }
+  std::optional<WindowId> found;
+  for (unsigned int index = 0; index < count && !found; ++index) {
+    char* name = nullptr;
+    XWindowAttributes attributes{};
+    if (XFetchName(display_, children[index], &name) != 0 && name != nullptr) {
+      if (title == name && XGetWindowAttributes(display_, children[index], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[index];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return found;
+}
+
+std::optional<Capture> XClient::capture(WindowId window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return std::nullopt;
+  }
+  Capture capture;
+  capture.width = attributes.width;
+  capture.height = attributes.height;
+  capture.pixels.reserve(static_cast<std::size_t>(capture.width * capture.height));
+  const int red_shift = shift_of(image->red_mask);
+  const int green_shift = shift_of(image->green_mask);
+  const int blue_shift = shift_of(image->blue_mask);
+  for (int y = 0; y < capture.height; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      const unsigned long value = XGetPixel(image, x, y);
+      capture.pixels.push_back(
+          {static_cast<std::uint8_t>((value & image->red_mask) >> red_shift),
+           static_cast<std::uint8_t>((value & image->green_mask) >> green_shift),
+           static_cast<std::uint8_t>((value & image->blue_mask) >> blue_shift)});
+    }
+  }
+  XDestroyImage(image);
+  return capture;
+}
+
+void XClient::tap(const std::string& key_name) {
+  const KeySym symbol = XStringToKeysym(key_name.c_str());
+  const KeyCode code = XKeysymToKeycode(display_, symbol);
+  if (symbol == NoSymbol || code == 0) {
+    throw std::runtime_error("no key " + key_name + " on the X server's keyboard");
+  }
+  // SDL takes two events of one key less than a millisecond apart for an automatic repeat.
+  for (const Bool pressed : {True, False}) {
+    XTestFakeKeyEvent(display_, code, pressed, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(3ms);
+  }
+}
+
+void XClient::resize(WindowId window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display_);
+}
+
+void XClient::send_delete_window(WindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+}  // namespace divesim::e2e

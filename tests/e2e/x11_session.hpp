@@ -1,0 +1,149 @@
+// What the end-to-end test drives: an Xvfb server, the real program, and an X client that sends
+// key events through XTest and reads the window's pixels back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/graphics_screen.hpp"
+
+// Xlib's own names (Window, Display, KeySym) stay out of the tests.
+struct _XDisplay;
+
+namespace divesim::e2e {
+
+using namespace std::chrono_literals;
+
+// How long any one thing the test waits for may take: generous, for a loaded machine and for
+// sanitizer builds. The test waits for what the screen shows, never for a fixed time.
+inline constexpr std::chrono::milliseconds patience = 60s;
+
+// A child process started with fork and exec; killed and reaped when it goes out of scope.
+class ChildProcess {
+ public:
+  struct Options {
+    std::vector<std::string> arguments;  // arguments[0] is looked up on PATH
+    std::vector<std::string> environment;
+    bool ignore_sigint = false;  // as a non-interactive shell starts a background job
+    int pass_fd = -1;            // handed to the child as file descriptor 3
+  };
+
+  explicit ChildProcess(const Options& options);
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ChildProcess(ChildProcess&&) = delete;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ~ChildProcess();
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  void send_signal(int signal_number) const;
+  // The raw wait status once the child has ended, or nothing if it is still running.
+  std::optional<int> exit_status();
+  std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+  // All the child has written to standard error so far.
+  const std::string& error_output();
+
+ private:
+  void read_error_output();
+
+  pid_t pid_ = -1;
+  int error_pipe_ = -1;
+  std::optional<int> status_;
+  std::string error_output_;
+};
+
+// The environment of this process without the variables that choose a display, plus `extra`.
+std::vector<std::string> environment_without_display(const std::vector<std::string>& extra);
+
+// An Xvfb server on a display number it picks itself (-displayfd).
+class XvfbServer {
+ public:
+  XvfbServer();
+  [[nodiscard]] const std::string& display_name() const { return display_name_; }
+
+ private:
+  std::optional<ChildProcess> process_;
+  std::string display_name_;
+};
+
+// One sample per picture pixel: the colour number whose RGB the window shows at the centre of
+// that pixel, or -1 for any other RGB.
+struct Picture {
+  std::vector<int> colours = std::vector<int>(GraphicsScreen::pixel_count, -1);
+
+  [[nodiscard]] int at(int column, int row) const {
+    return colours[static_cast<std::size_t>(row * GraphicsScreen::width_px + column)];
+  }
+  // Text cells read back with the console's font, ink 3 on paper 0; a cell that is no glyph
+  // reads as '\x7f'. Rows and columns from 1.
+  [[nodiscard]] std::string text(int row, int column, int length) const;
+  [[nodiscard]] std::string row_text(int row) const { return text(row, 1, 40); }
+  // The region whose top-left pixel is (left, top) as rows of colour numbers, '?' for -1.
+  [[nodiscard]] std::vector<std::string> region(int left, int top, int width, int height) const;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// The colours of the whole run: colour numbers 0 to 3 after the background is set to blue.
+inline constexpr std::array<Rgb, 4> shown_colours = {
+    {{0, 0, 170}, {85, 255, 255}, {255, 85, 255}, {255, 255, 255}}};
+
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The window's client area as XGetImage returns it.
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+
+  [[nodiscard]] const Rgb& at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
+  // Where a 4:3 picture stands in this client area: as large as fits, centred.
+  [[nodiscard]] PictureArea picture_area() const;
+  [[nodiscard]] Picture sample() const;
+  // Writes a binary PPM, for looking at a failure afterwards.
+  void save_ppm(const std::string& path) const;
+};
+
+// An X client of the test's own.
+class XClient {
+ public:
+  using WindowId = unsigned long;
+
+  explicit XClient(const std::string& display_name);
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+  XClient(XClient&&) = delete;
+  XClient& operator=(XClient&&) = delete;
+  ~XClient();
+
+  // The mapped top-level window with this title, if there is one.
+  std::optional<WindowId> find_window(const std::string& title);
+  // Nothing if the window is gone or not yet viewable.
+  std::optional<Capture> capture(WindowId window);
+  // Press and release, through XTest, with a pause of a few milliseconds after each event.
+  void tap(const std::string& key_name);
+  void resize(WindowId window, int width, int height);
+  // What a window manager sends when the user clicks the close button.
+  void send_delete_window(WindowId window);
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+
+// Polls `condition` until it holds or `limit` has passed.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = patience);
+
+}  // namespace divesim::e2e
