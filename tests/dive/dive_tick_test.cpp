@@ -130,6 +130,27 @@ TEST_F(DiveTickTest, FirstTickAfterADownKeyFillsPixelRow63InEveryBucket) {
   }
 }
 
+// Held at 2 ft, compartment 1 comes so close to the ambient pressure that a tick no longer
+// changes its stored tension; from then on its bucket is left alone.
+TEST_F(DiveTickTest, ASettledCompartmentDrawsNothingTickAfterTick) {
+  dive.jump_to(2.0F);
+  const Compartment& fastest = dive.state.compartments[0];
+  while (dive.ticks < 20000 &&
+         (dive.ticks == 0 || fastest.tension_atm != fastest.previous_tension_atm)) {
+    ASSERT_TRUE(dive.tick());
+  }
+  ASSERT_EQ(fastest.tension_atm, fastest.previous_tension_atm) << "still moving after 20000 ticks";
+  const float settled_atm = fastest.tension_atm;
+  const auto bucket_one = testing::raster_region(dive.screen, 40, 0, 36, 66);
+
+  dive.run_ticks(300);
+  EXPECT_EQ(fastest.tension_atm, settled_atm);
+  EXPECT_EQ(testing::raster_region(dive.screen, 40, 0, 36, 66), bucket_one);
+  // The slowest compartment is still filling, one pixel row at a time, in its own bucket.
+  EXPECT_GT(dive.state.compartments[5].tension_atm,
+            dive.state.compartments[5].previous_tension_atm);
+}
+
 TEST_F(DiveTickTest, ATwoDigitNumberAfterNoLimitLeavesTheLastZeroInColumnFive) {
   ASSERT_TRUE(dive.tick());
   EXPECT_EQ(shown_text(dive.screen, 24), ">1000    minutes remaining at depth");
