@@ -381,9 +381,12 @@ class DrawingChecks {
     if (inside_raster(a) && inside_raster(b)) {
       const std::size_t expected_count =
           static_cast<std::size_t>(std::max(right - left, bottom - top)) + 1;
-      if (set.size() != expected_count || !same_set(line_pixels(a, b))) {
+      if (set.size() != expected_count) {
         return line + ": set " + std::to_string(set.size()) + " pixels, not the " +
                std::to_string(expected_count) + " of the line's definition";
+      }
+      if (!same_set(line_pixels(a, b))) {
+        return line + ": set other pixels than the line's definition";
       }
       return {};
     }
