@@ -154,13 +154,13 @@ struct Yardstick {
     add_text(24, 10, "feet decompression stop needed");
   }
 
-  void paint(const Cell& cell) {
+  void paint(const Cell& cell) const {
     const Glyph& shape = glyph(cell.character);
-    std::uint8_t* top_left =
-        pixels->data() + (cell.row - 1) * 8 * GraphicsScreen::width_px + (cell.column - 1) * 8;
-    for (int y = 0; y < 8; ++y) {
-      const unsigned bits = shape[static_cast<std::size_t>(y)];
-      std::uint8_t* line = top_left + y * GraphicsScreen::width_px;
+    const auto top_left = static_cast<std::size_t>(cell.row - 1) * 8 * GraphicsScreen::width_px +
+                          static_cast<std::size_t>(cell.column - 1) * 8;
+    for (std::size_t y = 0; y < 8; ++y) {
+      const unsigned bits = shape[y];
+      std::uint8_t* line = &(*pixels)[top_left + y * GraphicsScreen::width_px];
       for (int x = 0; x < 8; ++x) {
         line[x] = (bits & (0x80U >> x)) != 0 ? std::uint8_t{3} : std::uint8_t{0};
       }
