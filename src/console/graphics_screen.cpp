@@ -141,9 +141,15 @@ int nearest_pixel(double coordinate, double origin, double scale) {
   if (std::fabs(p) >= limit) {
     return p > 0.0 ? pixel_limit : -pixel_limit;
   }
-  const auto [q, f] = two_product(t, scale);
   const double r = std::round(p);
   const double h = p - r;  // exact: r lies within a factor of two of p, or p is below one half
+  // The common case: the difference was exact and the rounded product lies clearly away from
+  // a half, where the product's own error (at most 2^-29 below 2^24 pixels) cannot matter.
+  constexpr double clear_of_half = 0.5 - 0x1p-20;
+  if (t == 0.0 && std::fabs(h) < clear_of_half) {
+    return static_cast<int>(r);
+  }
+  const auto [q, f] = two_product(t, scale);
   const int above_half = exact_sign_of_sum({h, e, q, f, -0.5});
   if (above_half > 0) {
     return static_cast<int>(r) + 1;
