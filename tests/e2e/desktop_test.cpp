@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -186,7 +187,8 @@ bool shows_dive_display(const Picture& picture) {
 }
 
 bool shows_depth(const Picture& picture, const std::string& depth) {
-  return shows_dive_display(picture) && picture.text(22, 1, 4) == depth;
+  return shows_dive_display(picture) &&
+         picture.text(22, 1, static_cast<int>(depth.size())) == depth;
 }
 
 // Every window pixel is exactly one of the four colours: nearest-neighbour scaling, no blending.
@@ -435,6 +437,59 @@ TEST(DesktopProgram, ShowsPagesAndDiveFollowsKeysKeepsShapeWhenResizedAndEnds) {
   session.client().tap("Right");
   EXPECT_TRUE(ended_with_status_zero(session.program()));
   EXPECT_FALSE(session.client().find_window(window_title));
+}
+
+// F11 and Alt+Enter ask the window manager for full screen and back, and reach the program as
+// keys it ignores. Xvfb has no window manager, so the test plays its part.
+TEST(DesktopProgram, F11AndAltEnterToggleFullScreen) {
+  Session session;
+  ASSERT_TRUE(session.wait_for("the introduction page", shows_intro_page));
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for("the key-help page", shows_key_help_page));
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for("the dive display", shows_dive_display));
+  const XClient::WindowId window = *session.window();
+  session.client().watch_state_requests();
+
+  const auto asked_for = [&](long action) {
+    const XClient::StateRequest wanted{window, action, "_NET_WM_STATE_FULLSCREEN"};
+    return eventually([&] {
+      const auto requests = session.client().state_requests();
+      return std::find(requests.begin(), requests.end(), wanted) != requests.end();
+    });
+  };
+  const auto shows_dive_at = [&](int width, int height) {
+    return eventually([&] {
+      const auto shown = session.capture();
+      return shown && shown->width == width && shown->height == height &&
+             shows_dive_display(shown->sample()) && border_is_blue(*shown);
+    });
+  };
+
+  // Each key asks, and the test, as the window manager, grants: full screen is the whole
+  // 1280 x 1024 screen, with the picture 1280 x 960 between blue bands.
+  const std::vector<std::pair<std::vector<std::string>, long>> toggles = {
+      {{"F11"}, 1}, {{"Alt_L", "Return"}, 0}, {{"Alt_L", "KP_Enter"}, 1}, {{"F11"}, 0}};
+  for (const auto& [keys, action] : toggles) {
+    SCOPED_TRACE(keys.back() + (action == 1 ? " into full screen" : " out of full screen"));
+    session.client().tap_chord(keys);
+    ASSERT_TRUE(asked_for(action));
+    if (action == 1) {
+      session.client().move_resize(window, 0, 0, 1280, 1024);
+      EXPECT_TRUE(shows_dive_at(1280, 1024));
+    } else {
+      session.client().move_resize(window, 160, 152, 960, 720);
+      EXPECT_TRUE(shows_dive_at(960, 720));
+    }
+  }
+
+  // The program took the keys and ignored them: the depth is unchanged, and it still runs.
+  session.client().tap("Down");
+  ASSERT_TRUE(session.wait_for("the depth of 2 ft",
+                               [](const Picture& picture) { return shows_depth(picture, " 2 "); }));
+  EXPECT_FALSE(session.program().exit_status());
+  session.client().tap("Right");
+  EXPECT_TRUE(ended_with_status_zero(session.program()));
 }
 
 enum class Ending { right_arrow, close_button, sigterm, sigint };

@@ -12,6 +12,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -157,7 +158,7 @@ std::vector<std::string> environment_without_display(const std::vector<std::stri
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
-    bool keep = true;
+    bool keep = !variable.starts_with("LSAN_OPTIONS=");
     for (const std::string_view prefix : removed) {
       keep = keep && !variable.starts_with(prefix);
     }
@@ -166,6 +167,14 @@ std::vector<std::string> environment_without_display(const std::vector<std::stri
     }
   }
   environment.insert(environment.end(), extra.begin(), extra.end());
+  // Under AddressSanitizer, what the libraries below SDL keep until the process ends is no leak
+  // of the program's.
+  std::string leak_options =
+      std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + DIVESIM_LSAN_SUPPRESSIONS;
+  if (const char* options = std::getenv("LSAN_OPTIONS"); options != nullptr) {
+    leak_options += std::string(":") + options;
+  }
+  environment.push_back(leak_options);
   return environment;
 }
 
@@ -367,8 +376,63 @@ void XClient::tap(const std::string& key_name) {
   }
 }
 
+void XClient::tap_chord(const std::vector<std::string>& key_names) {
+  std::vector<KeyCode> codes;
+  for (const std::string& name : key_names) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+    if (code == 0) {
+      throw std::runtime_error("no key " + name + " on the X server's keyboard");
+    }
+    codes.push_back(code);
+  }
+  const auto send = [this](KeyCode code, Bool pressed) {
+    XTestFakeKeyEvent(display_, code, pressed, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(3ms);
+  };
+  for (const KeyCode code : codes) {
+    send(code, True);
+  }
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    send(*code, False);
+  }
+}
+
+void XClient::watch_state_requests() {
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+std::vector<XClient::StateRequest> XClient::state_requests() {
+  const Atom state_message = XInternAtom(display_, "_NET_WM_STATE", False);
+  std::vector<StateRequest> requests;
+  while (XPending(display_) > 0) {
+    XEvent event{};
+    XNextEvent(display_, &event);
+    if (event.type != ClientMessage || event.xclient.message_type != state_message) {
+      continue;
+    }
+    for (const int slot : {1, 2}) {
+      const auto property = static_cast<Atom>(event.xclient.data.l[slot]);
+      if (property == None) {
+        continue;
+      }
+      char* name = XGetAtomName(display_, property);
+      requests.push_back({event.xclient.window, event.xclient.data.l[0], name});
+      XFree(name);
+    }
+  }
+  return requests;
+}
+
 void XClient::resize(WindowId window, int width, int height) {
   XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display_);
+}
+
+void XClient::move_resize(WindowId window, int x, int y, int width, int height) {
+  XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
   XFlush(display_);
 }
 

@@ -135,9 +135,25 @@ class XClient {
   std::optional<Capture> capture(WindowId window);
   // Press and release, through XTest, with a pause of a few milliseconds after each event.
   void tap(const std::string& key_name);
+  // Presses the keys in order and releases them in reverse: {"Alt_L", "Return"}.
+  void tap_chord(const std::vector<std::string>& key_names);
   void resize(WindowId window, int width, int height);
+  void move_resize(WindowId window, int x, int y, int width, int height);
   // What a window manager sends when the user clicks the close button.
   void send_delete_window(WindowId window);
+
+  // A client asks the window manager to change its window's state (full screen, say) with a
+  // _NET_WM_STATE message to the root window. Xvfb has no window manager; the test watches for
+  // the messages instead.
+  struct StateRequest {
+    WindowId window = 0;
+    long action = 0;  // 0 remove, 1 add, 2 toggle
+    std::string state;
+    friend bool operator==(const StateRequest&, const StateRequest&) = default;
+  };
+  void watch_state_requests();
+  // The requests that arrived since the last call.
+  std::vector<StateRequest> state_requests();
 
  private:
   _XDisplay* display_ = nullptr;

@@ -413,14 +413,24 @@ class Window {
   Rgb border_{};
 };
 
-// Ends the process at once with status 0: the window closes and SDL lets go of the display.
-// The program thread may be blocked in a key wait or asleep until its next tick, and it has
-// nothing to save; std::_Exit ends it where it stands and runs no destructors or exit handlers
-// that could race with it.
-[[noreturn]] void quit_now(FrameExchange& exchange, Window& window) {
+// Closes the window for good, at the end of the run. From here on no other thread calls SDL.
+//
+// SDL_Quit is not called: the process ends right after, and the system reclaims the rest. On
+// X11, SDL wakes the event loop from other threads by sending an event to the window over a
+// second connection to the X server; such a wake-up may still be on its way when the window is
+// destroyed over the first, and the X server then answers it with a BadWindow error. Nothing
+// reads that answer unless SDL_Quit closes the second connection, and then Xlib's default error
+// handler would end the process with status 1.
+void close_window(FrameExchange& exchange, Window& window) {
   exchange.close();
   window.destroy();
-  SDL_Quit();
+}
+
+// Ends the process at once with status 0. The program thread may be blocked in a key wait or
+// asleep until its next tick, and it has nothing to save; std::_Exit ends it where it stands
+// and runs no destructors or exit handlers that could race with it.
+[[noreturn]] void quit_now(FrameExchange& exchange, Window& window) {
+  close_window(exchange, window);
   std::_Exit(EXIT_SUCCESS);
 }
 
@@ -480,9 +490,7 @@ int run_desktop(const DesktopProgram& program) {
     SDL_Event event{};
     if (SDL_WaitEvent(&event) == 0) {
       print_fatal(SDL_GetError());
-      exchange.close();
-      window.destroy();
-      SDL_Quit();
+      close_window(exchange, window);
       std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
     }
     bool repaint = false;
@@ -522,10 +530,8 @@ int run_desktop(const DesktopProgram& program) {
     }
   }
 
-  exchange.close();
-  window.destroy();
+  close_window(exchange, window);
   program_thread.join();
-  SDL_Quit();
   const ProgramOutcome outcome = exchange.outcome();
   if (!outcome.first_line.empty()) {
     std::fprintf(stderr, "%s\n", outcome.first_line.c_str());
