@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ranges>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
 #include "console/font.hpp"
-
-extern char** environ;
 
 namespace divesim::e2e {
 namespace {
@@ -34,6 +34,11 @@ std::runtime_error failure(const std::string& what) {
 // the test process, as Xlib's default handler would.
 int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
+}
+
+Display* open_display(const std::string& name) {
+  XSetErrorHandler(ignore_x_error);
+  return XOpenDisplay(name.c_str());
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -93,9 +98,10 @@ ChildProcess::ChildProcess(const Options& options) {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, options.ignore_sigint ? SIG_IGN : SIG_DFL);
     execvpe(argv[0], argv.data(), envp.data());
-    const std::string_view message = "exec failed: cannot run ";
-    (void)!write(STDERR_FILENO, message.data(), message.size());
-    (void)!write(STDERR_FILENO, argv[0], std::strlen(argv[0]));
+    const std::string_view message = "exec failed: cannot run the program\n";
+    if (write(STDERR_FILENO, message.data(), message.size()) < 0) {
+      _exit(126);
+    }
     _exit(127);
   }
   close(error_pipe[1]);
@@ -269,7 +275,8 @@ Picture Capture::sample() const {
       // The centre of the picture pixel, in window pixels.
       const double x = area.x + (column + 0.5) * area.width / GraphicsScreen::width_px;
       const double y = area.y + (row + 0.5) * area.height / GraphicsScreen::height_px;
-      picture.colours[static_cast<std::size_t>(row * GraphicsScreen::width_px + column)] =
+      picture.colours[static_cast<std::size_t>(row) * GraphicsScreen::width_px +
+                      static_cast<std::size_t>(column)] =
           colour_number_of(at(static_cast<int>(x), static_cast<int>(y)));
     }
   }
@@ -286,9 +293,7 @@ void Capture::save_ppm(const std::string& path) const {
   }
 }
 
-XClient::XClient(const std::string& display_name) {
-  XSetErrorHandler(ignore_x_error);
-  display_ = XOpenDisplay(display_name.c_str());
+XClient::XClient(const std::string& display_name) : display_(open_display(display_name)) {
   if (display_ == nullptr) {
     throw std::runtime_error("cannot open X display " + display_name);
   }
@@ -314,13 +319,13 @@ std::optional<XClient::WindowId> XClient::find_window(const std::string& title) 
     return std::nullopt;
   }
   std::optional<WindowId> found;
-  for (unsigned int index = 0; index < count && !found; ++index) {
+  for (const Window child : std::span(children, count)) {
     char* name = nullptr;
     XWindowAttributes attributes{};
-    if (XFetchName(display_, children[index], &name) != 0 && name != nullptr) {
-      if (title == name && XGetWindowAttributes(display_, children[index], &attributes) != 0 &&
+    if (!found && XFetchName(display_, child, &name) != 0 && name != nullptr) {
+      if (title == name && XGetWindowAttributes(display_, child, &attributes) != 0 &&
           attributes.map_state == IsViewable) {
-        found = children[index];
+        found = child;
       }
       XFree(name);
     }
@@ -345,7 +350,8 @@ std::optional<Capture> XClient::capture(WindowId window) {
   Capture capture;
   capture.width = attributes.width;
   capture.height = attributes.height;
-  capture.pixels.reserve(static_cast<std::size_t>(capture.width * capture.height));
+  capture.pixels.reserve(static_cast<std::size_t>(capture.width) *
+                         static_cast<std::size_t>(capture.height));
   const int red_shift = shift_of(image->red_mask);
   const int green_shift = shift_of(image->green_mask);
   const int blue_shift = shift_of(image->blue_mask);
@@ -393,8 +399,8 @@ void XClient::tap_chord(const std::vector<std::string>& key_names) {
   for (const KeyCode code : codes) {
     send(code, True);
   }
-  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
-    send(*code, False);
+  for (const KeyCode code : std::views::reverse(codes)) {
+    send(code, False);
   }
 }
 

@@ -22,7 +22,9 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,9 +47,14 @@ constexpr const char* window_title = "Dive computer";
 constexpr const char* console_fault_cause =
     "the program asked the console for a text position, window or drawing outside its range";
 
+void print_line(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
 void print_fatal(std::string_view cause) {
-  std::fprintf(stderr, "%s\n%.*s\n", illegal_function_call_text, static_cast<int>(cause.size()),
-               cause.data());
+  print_line(illegal_function_call_text);
+  print_line(cause);
   std::fflush(stderr);
 }
 
@@ -102,7 +109,7 @@ class FrameExchange {
   void report_end(ProgramOutcome outcome) {
     const std::lock_guard lock(mutex_);
     outcome_ = std::move(outcome);
-    push_locked(end_event_);
+    static_cast<void>(push_locked(end_event_));
   }
 
   // Signal thread.
@@ -135,7 +142,7 @@ class FrameExchange {
   }
 
  private:
-  bool push_locked(Uint32 type) {
+  [[nodiscard]] bool push_locked(Uint32 type) const {
     if (!open_ || closed_) {
       return false;
     }
@@ -239,7 +246,8 @@ bool wayland_reachable() {
   const char* socket = std::getenv("WAYLAND_SOCKET");
   const char* name = std::getenv("WAYLAND_DISPLAY");
   const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  return (socket != nullptr && *socket != '\0') || (name != nullptr && name[0] == '/') ||
+  return (socket != nullptr && *socket != '\0') ||
+         (name != nullptr && std::string_view(name).starts_with('/')) ||
          (runtime_dir != nullptr && *runtime_dir != '\0');
 }
 
@@ -372,14 +380,16 @@ class Window {
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
       return;
     }
-    auto* bytes = static_cast<unsigned char*>(texels);
-    for (int row = 0; row < GraphicsScreen::height_px; ++row) {
-      auto* line = reinterpret_cast<Uint32*>(bytes + static_cast<std::ptrdiff_t>(row) * pitch);
-      const std::uint8_t* source =
-          frame.pixels.data() + static_cast<std::ptrdiff_t>(row) * GraphicsScreen::width_px;
-      for (int column = 0; column < GraphicsScreen::width_px; ++column) {
-        line[column] = shown[source[column] & 3U];
+    const std::span<unsigned char> rows(
+        static_cast<unsigned char*>(texels),
+        static_cast<std::size_t>(pitch) * GraphicsScreen::height_px);
+    std::array<Uint32, GraphicsScreen::width_px> line{};
+    for (std::size_t row = 0; row < GraphicsScreen::height_px; ++row) {
+      for (std::size_t column = 0; column < line.size(); ++column) {
+        line[column] = shown[frame.pixels[row * GraphicsScreen::width_px + column] & 3U];
       }
+      std::memcpy(rows.subspan(row * static_cast<std::size_t>(pitch)).data(), line.data(),
+                  sizeof line);
     }
     SDL_UnlockTexture(texture_);
     border_ = frame.colours[0];
@@ -510,7 +520,7 @@ int run_desktop(const DesktopProgram& program) {
           }
           break;
         case SDL_TEXTINPUT:
-          keyboard.on_text_input(event.text.text);
+          keyboard.on_text_input(std::data(event.text.text));
           break;
         default:
           if (event.type == frame_event) {
@@ -534,9 +544,9 @@ int run_desktop(const DesktopProgram& program) {
   program_thread.join();
   const ProgramOutcome outcome = exchange.outcome();
   if (!outcome.first_line.empty()) {
-    std::fprintf(stderr, "%s\n", outcome.first_line.c_str());
+    print_line(outcome.first_line);
     if (!outcome.second_line.empty()) {
-      std::fprintf(stderr, "%s\n", outcome.second_line.c_str());
+      print_line(outcome.second_line);
     }
   }
   return outcome.status;

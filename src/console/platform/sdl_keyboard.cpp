@@ -9,7 +9,11 @@ namespace divesim {
 namespace {
 
 std::string scan_code_text(int scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
+  return {'\0', static_cast<char>(scan_code)};
+}
+
+std::string character_text(char character) {
+  return {character};
 }
 
 // The PC keyboard's scan codes of the letter keys, 'a' first.
@@ -105,15 +109,15 @@ std::string key_text_of_press(const SDL_Keysym& key) {
     return scan_code_text(scan_code);
   }
   if (is_enter(key.scancode)) {
-    return alt_held(key) ? scan_code_text(enter_scan_code) : std::string(1, '\r');
+    return alt_held(key) ? scan_code_text(enter_scan_code) : character_text('\r');
   }
   switch (key.scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return std::string(1, '\x1b');
+      return character_text('\x1b');
     case SDL_SCANCODE_BACKSPACE:
-      return std::string(1, '\b');
+      return character_text('\b');
     case SDL_SCANCODE_TAB:
-      return std::string(1, '\t');
+      return character_text('\t');
     default:
       break;
   }
@@ -121,7 +125,7 @@ std::string key_text_of_press(const SDL_Keysym& key) {
   if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
     const int letter = key.sym - SDLK_a;
     if (ctrl_held(key)) {
-      return std::string(1, static_cast<char>(letter + 1));
+      return character_text(static_cast<char>(letter + 1));
     }
     if (alt_held(key)) {
       return scan_code_text(letter_scan_codes[static_cast<std::size_t>(letter)]);
