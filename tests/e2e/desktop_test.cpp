@@ -49,11 +49,10 @@ std::string test_name() {
 // The program on an X server of its own, and the test's client on that server.
 class Session {
  public:
-  explicit Session(bool ignore_sigint = false)
-      : program_(
-            ChildProcess::Options{{DIVESIM_PROGRAM},
-                                  environment_without_display({"DISPLAY=" + xvfb_.display_name()}),
-                                  ignore_sigint}),
+  explicit Session(bool ignore_sigint = false, std::vector<std::string> command = {DIVESIM_PROGRAM})
+      : program_(ChildProcess::Options{
+            std::move(command), environment_without_display({"DISPLAY=" + xvfb_.display_name()}),
+            ignore_sigint}),
         client_(xvfb_.display_name()) {}
 
   ChildProcess& program() { return program_; }
@@ -582,6 +581,37 @@ TEST(DesktopProgram, KeepsAnIgnoredSigintIgnored) {
   session.program().send_signal(SIGTERM);
   EXPECT_TRUE(ended_with_status_zero(session.program()));
 }
+
+struct FatalCase {
+  std::string mistake;
+  std::string cause_begins;
+};
+
+class ConsoleFatalErrorTest : public ::testing::TestWithParam<FatalCase> {};
+
+// The console's fatal error closes the window and says so in two lines, the second one why.
+TEST_P(ConsoleFatalErrorTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOne) {
+  Session session(false, {DIVESIM_FATAL_ERROR_PROGRAM, GetParam().mistake});
+  const auto status = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string& written = session.program().error_output();
+  const std::string first_line = "Illegal function call\n";
+  ASSERT_TRUE(written.starts_with(first_line)) << written;
+  const std::string cause = written.substr(first_line.size());
+  EXPECT_TRUE(cause.starts_with(GetParam().cause_begins)) << written;
+  EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
+  EXPECT_FALSE(session.client().find_window(window_title));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheProgramThread, ConsoleFatalErrorTest,
+                         ::testing::Values(FatalCase{"locate", "locate at "},
+                                           // A fatal error that gives no cause of its own.
+                                           FatalCase{"draw", "the program asked the console for"}),
+                         [](const ::testing::TestParamInfo<FatalCase>& param_info) {
+                           return param_info.param.mistake;
+                         });
 
 // A display number no server answers on.
 std::string unused_display() {
