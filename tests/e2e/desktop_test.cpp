@@ -500,6 +500,8 @@ struct EndingCase {
   std::string name;
 };
 
+void PrintTo(const EndingCase& test_case, std::ostream* out) { *out << test_case.name; }
+
 class EndingTest : public ::testing::TestWithParam<EndingCase> {};
 
 // Brings the program to the moment, or fails.
@@ -587,6 +589,8 @@ struct FatalCase {
   std::string cause_begins;
 };
 
+void PrintTo(const FatalCase& test_case, std::ostream* out) { *out << test_case.mistake; }
+
 class ConsoleFatalErrorTest : public ::testing::TestWithParam<FatalCase> {};
 
 // The console's fatal error closes the window and says so in two lines, the second one why.
@@ -628,6 +632,8 @@ struct NoDisplayCase {
   std::string name;
   std::function<std::vector<std::string>()> environment;
 };
+
+void PrintTo(const NoDisplayCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
