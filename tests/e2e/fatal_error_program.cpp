@@ -1,0 +1,23 @@
+// A desktop program that stops with the console's fatal error once its first picture is shown:
+// "locate" asks for a text position outside the grid, "draw" draws before the mode is set.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "console/platform/desktop.hpp"
+
+int main(int argc, char** argv) {
+  const std::span arguments(argv, static_cast<std::size_t>(argc));
+  const std::string_view mistake = arguments.size() > 1 ? arguments[1] : "locate";
+  return divesim::run_desktop([mistake](divesim::GraphicsScreen& screen,
+                                        divesim::TextConsole& console, divesim::Display& display) {
+    if (mistake == "draw") {
+      screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F);
+    }
+    screen.set_mode(1);
+    screen.set_background(1);
+    console.print_text("about to fail");
+    display.present(screen);
+    console.locate(0, 1);
+  });
+}
