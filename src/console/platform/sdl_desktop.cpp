@@ -444,6 +444,21 @@ void close_window(FrameExchange& exchange, Window& window) {
   std::_Exit(EXIT_SUCCESS);
 }
 
+// The window events after which the window shows nothing until it is painted again.
+bool window_needs_repaint(Uint8 window_event) {
+  switch (window_event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 ProgramOutcome run_program(const DesktopProgram& program, GraphicsScreen& screen,
                            TextConsole& console, Display& display) {
   try {
@@ -512,7 +527,7 @@ int run_desktop(const DesktopProgram& program) {
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             quit_now(exchange, window);
           }
-          repaint = true;  // exposed, resized, shown: cheap enough to repaint for any of them
+          repaint = repaint || window_needs_repaint(event.window.event);
           break;
         case SDL_KEYDOWN:
           if (keyboard.on_key_down(event.key.keysym) == WindowCommand::toggle_full_screen) {
