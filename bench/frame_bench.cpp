@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "console/graphics_screen.hpp"
+#include "console/platform/frame_texels.hpp"
 #include "console/text_console.hpp"
 
 namespace divesim {
@@ -35,20 +37,20 @@ struct FrameSource {
   }
 };
 
-// What the platform does with a new revision of the picture: four palette entries looked up
-// once, then one table lookup per pixel into the texture's memory.
+// What the window does with a new revision of the picture: four palette entries mapped once,
+// then the platform's own conversion into texture memory of a 320-texel pitch.
 void BM_FrameToArgb(benchmark::State& bench) {
   const auto source = std::make_unique<FrameSource>();
   ArgbFrame frame(GraphicsScreen::pixel_count);
+  const std::span<unsigned char> texels(reinterpret_cast<unsigned char*>(frame.data()),
+                                        frame.size() * sizeof(std::uint32_t));
   for (auto _ : bench) {
     std::array<std::uint32_t, 4> palette{};
     for (int colour = 0; colour < 4; ++colour) {
       palette[static_cast<std::size_t>(colour)] = to_argb(source->screen.shown_colour(colour));
     }
-    const GraphicsScreen::Pixels& pixels = source->screen.pixels();
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      frame[i] = palette[pixels[i] & 3U];
-    }
+    frame_to_texels(source->screen.pixels(), palette, texels,
+                    GraphicsScreen::width_px * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }

@@ -34,6 +34,7 @@
 #include "console/fatal_error.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/platform/desktop.hpp"
+#include "console/platform/frame_texels.hpp"
 #include "console/platform/sdl_keyboard.hpp"
 #include "console/platform/window_geometry.hpp"
 #include "console/text_console.hpp"
@@ -370,7 +371,7 @@ class Window {
 
   // Copies a frame's pixels into the texture in their shown colours.
   void upload(const Frame& frame) {
-    std::array<Uint32, 4> shown{};
+    std::array<std::uint32_t, 4> shown{};
     for (std::size_t colour = 0; colour < shown.size(); ++colour) {
       const Rgb& rgb = frame.colours[colour];
       shown[colour] = SDL_MapRGB(format_, rgb.red, rgb.green, rgb.blue);
@@ -380,17 +381,11 @@ class Window {
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) {
       return;
     }
-    const std::span<unsigned char> rows(
-        static_cast<unsigned char*>(texels),
-        static_cast<std::size_t>(pitch) * GraphicsScreen::height_px);
-    std::array<Uint32, GraphicsScreen::width_px> line{};
-    for (std::size_t row = 0; row < GraphicsScreen::height_px; ++row) {
-      for (std::size_t column = 0; column < line.size(); ++column) {
-        line[column] = shown[frame.pixels[row * GraphicsScreen::width_px + column] & 3U];
-      }
-      std::memcpy(rows.subspan(row * static_cast<std::size_t>(pitch)).data(), line.data(),
-                  sizeof line);
-    }
+    frame_to_texels(
+        frame.pixels, shown,
+        std::span<unsigned char>(static_cast<unsigned char*>(texels),
+                                 static_cast<std::size_t>(pitch) * GraphicsScreen::height_px),
+        static_cast<std::size_t>(pitch));
     SDL_UnlockTexture(texture_);
     border_ = frame.colours[0];
   }
