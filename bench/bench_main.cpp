@@ -10,14 +10,14 @@ namespace {
 
 // Which measurement is read against which yardstick. The names are the registered benchmark
 // names of tick_bench.cpp and frame_bench.cpp.
-struct RatioSpec {
+struct RatioRule {
   const char* label;
   const char* measured;
   const char* yardstick;
   double aim;  // the ratio should stay at or below this; 0 when there is no aim
 };
 
-constexpr RatioSpec ratio_specs[] = {
+constexpr RatioRule ratio_rules[] = {
     {"tick, deep in the dive / yardstick", "BM_TickDeepInDive", "BM_TickYardstick", 1.5},
     {"tick with a key taken / yardstick", "BM_TickDeepInDiveWithKey", "BM_TickYardstick", 1.5},
     {"state restore alone / yardstick", "BM_StateRestore", "BM_TickYardstick", 0.0},
@@ -52,18 +52,18 @@ class RatioReporter final : public benchmark::ConsoleReporter {
 
   void print_ratios() const {
     std::printf("\nRatios (real time per iteration):\n");
-    for (const RatioSpec& spec : ratio_specs) {
-      const auto measured = seconds_.find(spec.measured);
-      const auto yardstick = seconds_.find(spec.yardstick);
+    for (const RatioRule& rule : ratio_rules) {
+      const auto measured = seconds_.find(rule.measured);
+      const auto yardstick = seconds_.find(rule.yardstick);
       if (measured == seconds_.end() || yardstick == seconds_.end() || yardstick->second <= 0.0) {
         continue;
       }
       const double ratio = measured->second / yardstick->second;
-      if (spec.aim > 0.0) {
-        std::printf("  %-44s %6.2f  (aim: at most %.1f, %s)\n", spec.label, ratio, spec.aim,
-                    ratio <= spec.aim ? "met" : "NOT met");
+      if (rule.aim > 0.0) {
+        std::printf("  %-44s %6.2f  (aim: at most %.1f, %s)\n", rule.label, ratio, rule.aim,
+                    ratio <= rule.aim ? "met" : "NOT met");
       } else {
-        std::printf("  %-44s %6.2f\n", spec.label, ratio);
+        std::printf("  %-44s %6.2f\n", rule.label, ratio);
       }
     }
   }

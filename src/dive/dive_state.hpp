@@ -14,7 +14,7 @@ struct DiveState {
   Compartments compartments{};
   float shortest_time = 0.0F;  // seconds from the model, then whole minutes in the same tick
   float stop_depth_ft = 0.0F;
-  float plot_x_s = 0.0F;  // 0 ... 3599
+  float plot_x_s = 0.0F;      // 0 ... 3599
   float deco_latched = 0.0F;  // 0 or 1; never cleared once set
   float plot_colour = 3.0F;   // 3, 2, 1, 3, ... one step per sweep
   float second_in_minute = 0.0F;

@@ -500,7 +500,9 @@ struct EndingCase {
   std::string name;
 };
 
-void PrintTo(const EndingCase& test_case, std::ostream* out) { *out << test_case.name; }
+void PrintTo(const EndingCase& test_case, std::ostream* out) {
+  *out << test_case.name;
+}
 
 class EndingTest : public ::testing::TestWithParam<EndingCase> {};
 
@@ -589,7 +591,9 @@ struct FatalCase {
   std::string cause_begins;
 };
 
-void PrintTo(const FatalCase& test_case, std::ostream* out) { *out << test_case.mistake; }
+void PrintTo(const FatalCase& test_case, std::ostream* out) {
+  *out << test_case.mistake;
+}
 
 class ConsoleFatalErrorTest : public ::testing::TestWithParam<FatalCase> {};
 
@@ -633,7 +637,9 @@ struct NoDisplayCase {
   std::function<std::vector<std::string>()> environment;
 };
 
-void PrintTo(const NoDisplayCase& test_case, std::ostream* out) { *out << test_case.name; }
+void PrintTo(const NoDisplayCase& test_case, std::ostream* out) {
+  *out << test_case.name;
+}
 
 class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
