@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_pages.hpp"
 #include "x11_session.hpp"
 
 namespace divesim::e2e {
@@ -132,31 +133,7 @@ class Session {
   std::optional<XClient::WindowId> window_;
 };
 
-const std::array<std::string, 23> intro_page_rows = {
-    "",
-    "This is a dive computer based on",
-    "the U.S. NAVY decompression model.",
-    "",
-    "It uses USN surfacing ratios published",
-    "in the NAUI Advanced Diving book.",
-    "",
-    "Tissues with different half lifes are",
-    "represented by buckets. When a bucket",
-    "is full a decompression stop is needed.",
-    "You can only come to the surface when",
-    "all buckets are less than full",
-    "",
-    "You use the up and down cursors",
-    "to control your dive profile.",
-    "",
-    "The left cursor pauses the computer,",
-    "continue by hitting the space bar.",
-    "",
-    "The right cursor turns off the computer",
-    "",
-    "",
-    "    hit the spacebar to continue",
-};
+using divesim::testing::expected_intro_page_rows;
 
 const std::string blank_row(40, ' ');
 
@@ -166,7 +143,8 @@ std::string padded(const std::string& text) {
 
 bool shows_intro_page(const Picture& picture) {
   for (int row = 1; row <= 23; ++row) {
-    if (picture.row_text(row) != padded(intro_page_rows[static_cast<std::size_t>(row - 1)])) {
+    if (picture.row_text(row) !=
+        padded(expected_intro_page_rows[static_cast<std::size_t>(row - 1)])) {
       return false;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_pages.hpp"
 #include "support/raster_picture.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
@@ -53,33 +54,10 @@ TEST_F(IntroPagesTest, IntroductionPageShowsItsTwentyThreeRowsWhileItWaits) {
   });
   show_intro_pages(screen, console);
 
-  const std::vector<std::string> expected = {
-      "",
-      "This is a dive computer based on",
-      "the U.S. NAVY decompression model.",
-      "",
-      "It uses USN surfacing ratios published",
-      "in the NAUI Advanced Diving book.",
-      "",
-      "Tissues with different half lifes are",
-      "represented by buckets. When a bucket",
-      "is full a decompression stop is needed.",
-      "You can only come to the surface when",
-      "all buckets are less than full",
-      "",
-      "You use the up and down cursors",
-      "to control your dive profile.",
-      "",
-      "The left cursor pauses the computer,",
-      "continue by hitting the space bar.",
-      "",
-      "The right cursor turns off the computer",
-      "",
-      "",
-      "    hit the spacebar to continue",
-      "",
-      "",
-  };
+  // Rows 24 and 25 stay blank.
+  std::vector<std::string> expected(testing::expected_intro_page_rows.begin(),
+                                    testing::expected_intro_page_rows.end());
+  expected.resize(TextConsole::grid_rows);
   EXPECT_EQ(rows, expected);
   // Nothing scrolled: the last line end left the cursor on row 24.
   EXPECT_EQ(cursor_row, 24);
