@@ -40,12 +40,14 @@ Significand significand_of(double magnitude) {
   kept.count = kept_digits;
   const char eighth = text[kept_digits + 1];
 
-  const std::size_t exponent_at = text.find('e') + 1;
-  const char* exponent_begin = text.data() + exponent_at;
-  if (*exponent_begin == '+') {
-    ++exponent_begin;  // from_chars takes a minus sign only
+  // The exponent after the 'e': a sign, then two or three digits.
+  const std::string_view exponent_text = text.substr(text.find('e') + 1);
+  for (const char c : exponent_text.substr(1)) {
+    kept.first_exponent = kept.first_exponent * 10 + (c - '0');
   }
-  std::from_chars(exponent_begin, text.data() + text.size(), kept.first_exponent);
+  if (exponent_text.front() == '-') {
+    kept.first_exponent = -kept.first_exponent;
+  }
 
   if (eighth >= '5') {
     int position = kept.count;
