@@ -47,8 +47,6 @@ constexpr std::array<Rgb, 3> mode_1_colours = {{
 constexpr int last_column = GraphicsScreen::width_px - 1;
 constexpr int last_row = GraphicsScreen::height_px - 1;
 constexpr int cell_px = 8;
-constexpr int text_rows = 25;
-constexpr int text_columns = 40;
 
 // Pixel positions further than this from the origin are held at it. The system never comes near
 // (its pictures stay within a few pixels of the raster); the bound keeps every point up to 32767
@@ -387,7 +385,7 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
   if (!is_colour_number(ink) || !is_colour_number(paper)) {
     throw FatalError{};
   }
-  if (row < 1 || row > text_rows || column < 1 || column > text_columns) {
+  if (row < 1 || row > TextConsole::grid_rows || column < 1 || column > TextConsole::grid_columns) {
     return;
   }
   const Glyph& shape = glyph(character);
@@ -407,7 +405,7 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   if (!is_colour_number(fill)) {
     throw FatalError{};
   }
-  if (top < 1 || bottom > text_rows || top > bottom) {
+  if (top < 1 || bottom > TextConsole::grid_rows || top > bottom) {
     return;
   }
   constexpr auto text_row_px = static_cast<std::size_t>(cell_px) * width_px;

@@ -46,9 +46,6 @@ class KeyQueue final : public KeyboardSink {
   // wait has begun (a press from then on ends it) and before blocking, without the lock held.
   template <typename Hook>
   void wait_for_key_down(Hook&& on_wait_begun);
-  void wait_for_key_down() {
-    wait_for_key_down([] {});
-  }
 
   [[nodiscard]] std::size_t size() const;
   // Presses dropped because the queue was full, since the start.

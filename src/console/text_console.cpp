@@ -86,11 +86,11 @@ std::string TextConsole::poll_key() {
 }
 
 void TextConsole::wait_key() {
-  if (wait_hook_) {
-    keys_.wait_for_key_down(wait_hook_);
-  } else {
-    keys_.wait_for_key_down();
-  }
+  keys_.wait_for_key_down([this] {
+    if (wait_hook_) {
+      wait_hook_();
+    }
+  });
 }
 
 void TextConsole::set_wait_hook(std::function<void()> hook) {
