@@ -1,0 +1,209 @@
+// Reading the command line with getopt_long, and the texts of --help and --version.
+#include "dive/command_line.hpp"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#ifndef DIVESIM_VERSION
+#error "DIVESIM_VERSION must name the project's version"
+#endif
+
+namespace divesim {
+namespace {
+
+constexpr std::string_view program_name = "divesim";
+
+// getopt_long reports a long option by these values, clear of every character code, so no short
+// option can be taken for one.
+enum OptionId : int { help = 256, version, speed, full_screen, scale };
+
+constexpr std::array<option, 6> long_options{{
+    {"help", no_argument, nullptr, help},
+    {"version", no_argument, nullptr, version},
+    {"speed", required_argument, nullptr, speed},
+    {"fullscreen", no_argument, nullptr, full_screen},
+    {"scale", required_argument, nullptr, scale},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The leading ':' makes getopt_long tell a missing value (':') from an unknown option ('?').
+// There are no short options.
+constexpr const char* short_options = ":";
+
+std::string_view name_of(int id) {
+  for (const option& known : long_options) {
+    if (known.name != nullptr && known.val == id) {
+      return known.name;
+    }
+  }
+  return {};
+}
+
+// How many long options `text` ("--name" or "--name=value") could be an abbreviation of; 0 for
+// an exact name, which never counts as an abbreviation.
+int abbreviation_matches(std::string_view text) {
+  text.remove_prefix(2);
+  text = text.substr(0, text.find('='));
+  int matches = 0;
+  for (const option& known : long_options) {
+    if (known.name == nullptr) {
+      continue;
+    }
+    const std::string_view name = known.name;
+    if (name == text) {
+      return 0;
+    }
+    if (name.starts_with(text)) {
+      ++matches;
+    }
+  }
+  return matches;
+}
+
+// A whole number from `lowest` to `highest`, written in decimal digits and nothing else.
+std::optional<int> whole_number(std::string_view text, int lowest, int highest) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < lowest ||
+      value > highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+CommandLine fault(std::string_view what) {
+  CommandLine result;
+  result.exit_status = bad_command_line_status;
+  result.err.append(program_name).append(": ").append(what).append("\n");
+  result.err.append("Try '").append(program_name).append(" --help'.\n");
+  return result;
+}
+
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result.append(text).append("'");
+  return result;
+}
+
+CommandLine bad_value(int id, std::string_view value, int lowest, int highest) {
+  std::string what = "--";
+  what.append(name_of(id)).append(" takes a whole number from ");
+  what.append(std::to_string(lowest)).append(" to ").append(std::to_string(highest));
+  what.append(", not ").append(quoted(value));
+  return fault(what);
+}
+
+// The fault behind a '?' from getopt_long; `argument` is the command-line word it stopped on.
+CommandLine unknown_option(int option_id, std::string_view argument) {
+  if (option_id >= help) {
+    return fault("option '--" + std::string(name_of(option_id)) + "' takes no value");
+  }
+  if (option_id != 0) {
+    return fault("unrecognized option " + quoted(std::string("-") + static_cast<char>(option_id)));
+  }
+  const std::string_view shown = argument.substr(0, argument.find('='));
+  if (argument.starts_with("--") && abbreviation_matches(argument) > 1) {
+    return fault("option " + quoted(shown) + " is ambiguous");
+  }
+  return fault("unrecognized option " + quoted(shown));
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<char* const> arguments) {
+  ProgramOptions options;
+  if (arguments.empty()) {
+    return {options, 0, {}, {}};
+  }
+  // getopt_long reorders the words it is given, so it works on a copy.
+  std::vector<char*> words(arguments.begin(), arguments.end());
+  words.push_back(nullptr);
+  const int count = static_cast<int>(arguments.size());
+  optind = 0;  // 0, not 1: glibc then also forgets where it stood in the previous command line
+  opterr = 0;  // the one message about a fault is ours
+  for (;;) {
+    const int id = getopt_long(count, words.data(), short_options, long_options.data(), nullptr);
+    if (id == -1) {
+      break;
+    }
+    const std::string_view value = optarg != nullptr ? std::string_view(optarg) : "";
+    switch (id) {
+      case help:
+        return {std::nullopt, 0, help_text(), {}};
+      case version:
+        return {std::nullopt, 0, version_text(), {}};
+      case speed:
+        if (const auto number = whole_number(value, lowest_speed, highest_speed)) {
+          options.ticks_per_second = *number;
+          break;
+        }
+        return bad_value(id, value, lowest_speed, highest_speed);
+      case full_screen:
+        options.full_screen = true;
+        break;
+      case scale:
+        if (const auto number = whole_number(value, lowest_scale, highest_scale)) {
+          options.scale = *number;
+          break;
+        }
+        return bad_value(id, value, lowest_scale, highest_scale);
+      case ':':
+        return fault("option '--" + std::string(name_of(optopt)) + "' needs a value");
+      default:
+        return unknown_option(optopt, words[static_cast<std::size_t>(optind - 1)]);
+    }
+  }
+  if (optind < count) {
+    return fault("unexpected argument " + quoted(words[static_cast<std::size_t>(optind)]));
+  }
+  return {options, 0, {}, {}};
+}
+
+std::string help_text() {
+  return R"(Usage: divesim [OPTION]...
+Steer a simulated dive with the arrow keys and watch six tissue compartments take up
+and give off inert gas, each drawn as a bucket that fills toward its brim.
+A teaching model, not a dive planner: do not plan real dives with it.
+
+Options:
+  --speed N      simulated seconds per real second, a whole number from 1 to 1000
+                 (default 20; 1 is a dive in real time)
+  --fullscreen   start in full screen
+  --scale K      open a window of K x 320 by K x 240 pixels, K from 1 to 8
+                 (default: 960 x 720, or the largest such size the desktop fits)
+  --help         show this help and exit
+  --version      show the version and exit
+
+Keys:
+  Down arrow       2 ft deeper (down to 160 ft)
+  Up arrow         2 ft shallower (up to the surface)
+  Left arrow       pause; any key continues
+  Right arrow      end the program
+  F11, Alt+Enter   full screen on and off
+Any key moves on from each of the two opening pages.
+
+Exit status:
+  0  the dive was ended (right arrow, closing the window, Ctrl+C, SIGTERM)
+  1  a fatal error, or no display to open the window on
+  2  a faulty command line
+)";
+}
+
+std::string version_text() {
+  std::string text(program_name);
+  text.append(" ").append(DIVESIM_VERSION).append("\n");
+  return text;
+}
+
+}  // namespace divesim

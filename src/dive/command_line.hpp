@@ -1,0 +1,50 @@
+// The program's command line: what the user asked for, or what to print and the status to exit
+// with.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace divesim {
+
+// Simulated seconds per real second: the default, and the range --speed accepts.
+inline constexpr int default_speed = 20;
+inline constexpr int lowest_speed = 1;
+inline constexpr int highest_speed = 1000;
+// Window size in multiples of 320 x 240 that --scale accepts; 0 means it was not given.
+inline constexpr int lowest_scale = 1;
+inline constexpr int highest_scale = 8;
+
+// What a run of the program is asked to do.
+struct ProgramOptions {
+  int ticks_per_second = default_speed;
+  bool full_screen = false;
+  int scale = 0;  // 0: the window's own default size
+  friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
+};
+
+// The outcome of reading the command line. Either `run` holds the options and the program goes
+// on, or it is empty and the program writes `out` to standard output and `err` to standard
+// error and exits with `exit_status`: 0 after --help or --version, 2 for a faulty command line.
+struct CommandLine {
+  std::optional<ProgramOptions> run;
+  int exit_status = 0;
+  std::string out;
+  std::string err;
+};
+
+inline constexpr int bad_command_line_status = 2;
+
+// Reads `arguments` (argv, the program name first) with getopt_long, by the conventions of GNU
+// programs: long options may be abbreviated while unambiguous, a value follows as the next
+// argument or after "=", "--" ends the options, the last of a repeated option wins, and --help
+// or --version acts where it stands. Not thread-safe: getopt_long keeps its state in globals,
+// which every call resets. Leaves `arguments` as it was.
+CommandLine parse_command_line(std::span<char* const> arguments);
+
+// The text of --help and of --version, each ending in a newline.
+std::string help_text();
+std::string version_text();
+
+}  // namespace divesim

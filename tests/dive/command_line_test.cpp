@@ -1,0 +1,203 @@
+// The command line over tables of good and bad argument lists: options, exit status, messages.
+#include "dive/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace divesim {
+namespace {
+
+// Owns the words of one command line and hands them out as argv does.
+class Arguments {
+ public:
+  explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {
+    words_.insert(words_.begin(), "divesim");
+    for (std::string& word : words_) {
+      pointers_.push_back(word.data());
+    }
+  }
+  [[nodiscard]] std::span<char* const> span() const { return pointers_; }
+  [[nodiscard]] const std::vector<char*>& pointers() const { return pointers_; }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+CommandLine parse(const std::vector<std::string>& words) {
+  const Arguments arguments(words);
+  return parse_command_line(arguments.span());
+}
+
+std::string shown(const std::vector<std::string>& words) {
+  std::string text = "divesim";
+  for (const std::string& word : words) {
+    text += " [" + word + "]";
+  }
+  return text;
+}
+
+struct GoodCase {
+  std::vector<std::string> words;
+  ProgramOptions expected;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) {
+  *os << shown(c.words);
+}
+
+class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodCommandLine, RunsWithTheseOptions) {
+  const CommandLine result = parse(GetParam().words);
+  ASSERT_TRUE(result.run.has_value()) << result.err;
+  EXPECT_EQ(result.run->ticks_per_second, GetParam().expected.ticks_per_second);
+  EXPECT_EQ(result.run->full_screen, GetParam().expected.full_screen);
+  EXPECT_EQ(result.run->scale, GetParam().expected.scale);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GoodCommandLine,
+    ::testing::Values(GoodCase{{}, {20, false, 0}},                                    //
+                      GoodCase{{"--speed", "200"}, {200, false, 0}},                   //
+                      GoodCase{{"--speed=1"}, {1, false, 0}},                          //
+                      GoodCase{{"--speed", "1000"}, {1000, false, 0}},                 //
+                      GoodCase{{"--speed", "007"}, {7, false, 0}},                     //
+                      GoodCase{{"--fullscreen"}, {20, true, 0}},                       //
+                      GoodCase{{"--scale", "1"}, {20, false, 1}},                      //
+                      GoodCase{{"--scale=8"}, {20, false, 8}},                         //
+                      GoodCase{{"--sp", "50", "--full", "--sc", "2"}, {50, true, 2}},  //
+                      GoodCase{{"--speed", "5", "--speed", "60"}, {60, false, 0}},     //
+                      GoodCase{{"--scale", "3", "--fullscreen", "--speed", "100"}, {100, true, 3}},
+                      GoodCase{{"--fullscreen", "--"}, {20, true, 0}}));
+
+struct BadCase {
+  std::vector<std::string> words;
+  std::string fault;  // the first line on standard error, after "divesim: "
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << shown(c.words);
+}
+
+class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, NamesTheFaultAndExitsWithStatus2) {
+  const CommandLine result = parse(GetParam().words);
+  EXPECT_FALSE(result.run.has_value());
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "divesim: " + GetParam().fault + "\nTry 'divesim --help'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLine,
+    ::testing::Values(
+        BadCase{{"--fast"}, "unrecognized option '--fast'"},
+        BadCase{{"--fast=3"}, "unrecognized option '--fast'"},
+        BadCase{{"-x"}, "unrecognized option '-x'"}, BadCase{{"-h"}, "unrecognized option '-h'"},
+        BadCase{{"--s", "3"}, "option '--s' is ambiguous"},
+        BadCase{{"--speed"}, "option '--speed' needs a value"},
+        BadCase{{"--fullscreen", "--scale"}, "option '--scale' needs a value"},
+        BadCase{{"--speed", "0"}, "--speed takes a whole number from 1 to 1000, not '0'"},
+        BadCase{{"--speed", "1001"}, "--speed takes a whole number from 1 to 1000, not '1001'"},
+        BadCase{{"--speed", "-5"}, "--speed takes a whole number from 1 to 1000, not '-5'"},
+        BadCase{{"--speed", "+5"}, "--speed takes a whole number from 1 to 1000, not '+5'"},
+        BadCase{{"--speed", "2.5"}, "--speed takes a whole number from 1 to 1000, not '2.5'"},
+        BadCase{{"--speed", "20x"}, "--speed takes a whole number from 1 to 1000, not '20x'"},
+        BadCase{{"--speed", " 20"}, "--speed takes a whole number from 1 to 1000, not ' 20'"},
+        BadCase{{"--speed="}, "--speed takes a whole number from 1 to 1000, not ''"},
+        BadCase{{"--speed", "99999999999999999999"},
+                "--speed takes a whole number from 1 to 1000, not '99999999999999999999'"},
+        BadCase{{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not '0'"},
+        BadCase{{"--scale", "9"}, "--scale takes a whole number from 1 to 8, not '9'"},
+        BadCase{{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+        BadCase{{"--help=all"}, "option '--help' takes no value"},
+        BadCase{{"dive"}, "unexpected argument 'dive'"},
+        BadCase{{"--speed", "30", "dive"}, "unexpected argument 'dive'"},
+        BadCase{{"-"}, "unexpected argument '-'"}, BadCase{{""}, "unexpected argument ''"},
+        BadCase{{"--", "--speed"}, "unexpected argument '--speed'"},
+        // The first fault in the order given is the one named.
+        BadCase{{"--speed", "0", "--fast"}, "--speed takes a whole number from 1 to 1000, not '0'"},
+        BadCase{{"--fast", "--speed", "0"}, "unrecognized option '--fast'"}));
+
+struct PrintCase {
+  std::vector<std::string> words;
+  std::string first_line;  // of standard output
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << shown(c.words);
+}
+
+class PrintingCommandLine : public ::testing::TestWithParam<PrintCase> {};
+
+TEST_P(PrintingCommandLine, PrintsOnStandardOutputAndExitsWithStatus0) {
+  const CommandLine result = parse(GetParam().words);
+  EXPECT_FALSE(result.run.has_value());
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out.substr(0, result.out.find('\n')), GetParam().first_line);
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintingCommandLine,
+    ::testing::Values(PrintCase{{"--help"}, "Usage: divesim [OPTION]..."},
+                      PrintCase{{"--he"}, "Usage: divesim [OPTION]..."},
+                      PrintCase{{"--version"}, "divesim " DIVESIM_VERSION},
+                      PrintCase{{"--v"}, "divesim " DIVESIM_VERSION},
+                      // --help acts where it stands: later words are not read, earlier ones are.
+                      PrintCase{{"--speed", "30", "--help", "--fast", "extra"},
+                                "Usage: divesim [OPTION]..."},
+                      PrintCase{{"--version", "--help"}, "divesim " DIVESIM_VERSION},
+                      PrintCase{{"extra", "--help"}, "Usage: divesim [OPTION]..."}));
+
+TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
+  EXPECT_EQ(version_text(), "divesim " DIVESIM_VERSION "\n");
+}
+
+TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
+  const std::string text = help_text();
+  for (const char* expected :
+       {"--speed N", "--fullscreen", "--scale K", "--help", "--version", "default 20", "Down arrow",
+        "Up arrow", "Left arrow", "Right arrow", "F11, Alt+Enter", "Exit status:", "  0  ", "  1  ",
+        "  2  ", "not a dive planner"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(text.back(), '\n');
+}
+
+// getopt_long keeps its place in globals; each parse must start afresh, even after one that
+// stopped in the middle of a word or of the list.
+TEST(CommandLineState, EachParseStartsAfresh) {
+  EXPECT_EQ(parse({"--speed", "0", "--fast"}).exit_status, 2);
+  EXPECT_EQ(parse({"-xy"}).err, "divesim: unrecognized option '-x'\nTry 'divesim --help'.\n");
+  const CommandLine after = parse({"--scale", "4"});
+  ASSERT_TRUE(after.run.has_value()) << after.err;
+  EXPECT_EQ(after.run->scale, 4);
+  EXPECT_EQ(after.run->ticks_per_second, 20);
+}
+
+TEST(CommandLineState, LeavesTheArgumentsInTheirOrder) {
+  const Arguments arguments({"extra", "--speed", "30"});
+  const std::vector<char*> before(arguments.pointers().begin(), arguments.pointers().end());
+  EXPECT_EQ(parse_command_line(arguments.span()).exit_status, 2);
+  EXPECT_EQ(arguments.pointers(), before);
+}
+
+TEST(CommandLineState, AnEmptyArgumentListRunsWithTheDefaults) {
+  const CommandLine result = parse_command_line({});
+  ASSERT_TRUE(result.run.has_value());
+  EXPECT_EQ(*result.run, ProgramOptions{});
+}
+
+}  // namespace
+}  // namespace divesim
