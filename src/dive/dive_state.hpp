@@ -23,7 +23,6 @@ struct DiveState {
 };
 
 inline constexpr float deepest_ft = 160.0F;
-inline constexpr float feet_per_atm = 33.0F;
 
 // Down arrow: 2 ft deeper unless at 160 ft; the ambient pressure is recomputed in every case.
 void descend_step(DiveState& state);

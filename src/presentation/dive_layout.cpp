@@ -1,14 +1,17 @@
 // The fixed frame of the dive display, drawn once before the first tick.
 #include "presentation/dive_layout.hpp"
 
+#include "model/ambient.hpp"
+
 namespace divesim {
 
 float bucket_origin_x(int i) {
   return static_cast<float>(500.0 * static_cast<double>(i));
 }
 
+// Pressures stand above the surface on the depth axis's own scale: one atmosphere per 33 ft.
 float bucket_level_y(float pressure_atm) {
-  return static_cast<float>(-static_cast<double>(pressure_atm) * 33.0);
+  return static_cast<float>(-static_cast<double>(pressure_atm) * static_cast<double>(feet_per_atm));
 }
 
 // The half-lives over their buckets, the left-hand caption, the unit, and the time-axis caption

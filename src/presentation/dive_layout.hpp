@@ -6,7 +6,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "model/compartment.hpp"
-#include "presentation/intro_pages.hpp"
+#include "presentation/text_label.hpp"
 
 namespace divesim {
 

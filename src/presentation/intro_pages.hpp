@@ -6,18 +6,13 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "presentation/text_label.hpp"
 
 namespace divesim {
 
 struct WorldSegment {
   float xa, ya, xb, yb;
   int colour;
-};
-
-struct TextLabel {
-  int row;
-  int column;
-  std::string_view text;
 };
 
 extern const std::array<std::string_view, 23> intro_page_lines;

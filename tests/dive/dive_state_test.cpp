@@ -3,13 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/ambient.hpp"
+
 namespace divesim {
 namespace {
-
-// (depth + 33) / 33 evaluated in double and stored once in single precision.
-float ambient_for(double depth_ft) {
-  return static_cast<float>((depth_ft + 33.0) / 33.0);
-}
 
 TEST(DiveStateTest, StartValuesAreThoseOfTheSurface) {
   const DiveState state;
@@ -28,24 +25,25 @@ TEST(DiveStateTest, EightyDescentsReach160FeetAndFurtherOnesStayThere) {
   for (int step = 1; step <= 80; ++step) {
     descend_step(state);
     EXPECT_EQ(state.depth_ft, static_cast<float>(2 * step));
-    EXPECT_EQ(state.ambient_atm, ambient_for(2.0 * step)) << "after " << step << " steps";
+    EXPECT_EQ(state.ambient_atm, ambient_atm(static_cast<float>(2 * step)))
+        << "after " << step << " steps";
   }
   EXPECT_EQ(state.ambient_atm, 5.848485F);  // 193 / 33
   for (int step = 0; step < 5; ++step) {
     descend_step(state);
     EXPECT_EQ(state.depth_ft, 160.0F);
-    EXPECT_EQ(state.ambient_atm, ambient_for(160.0));
+    EXPECT_EQ(state.ambient_atm, ambient_atm(160.0F));
   }
 }
 
 TEST(DiveStateTest, EightyAscentsReturnToTheSurfaceAndFurtherOnesDoNothing) {
   DiveState state;
   state.depth_ft = 160.0F;
-  state.ambient_atm = ambient_for(160.0);
+  state.ambient_atm = ambient_atm(160.0F);
   for (int step = 1; step <= 80; ++step) {
     ascend_step(state);
     EXPECT_EQ(state.depth_ft, static_cast<float>(160 - 2 * step));
-    EXPECT_EQ(state.ambient_atm, ambient_for(160.0 - 2.0 * step));
+    EXPECT_EQ(state.ambient_atm, ambient_atm(static_cast<float>(160 - 2 * step)));
   }
   EXPECT_EQ(state.ambient_atm, 1.0F);
   ascend_step(state);
@@ -66,7 +64,7 @@ TEST(DiveStateTest, AmbientPressureIsRecomputedEvenWhenTheDepthCannotChange) {
   bottom.ambient_atm = 9.0F;
   descend_step(bottom);
   EXPECT_EQ(bottom.depth_ft, 160.0F);
-  EXPECT_EQ(bottom.ambient_atm, ambient_for(160.0));
+  EXPECT_EQ(bottom.ambient_atm, ambient_atm(160.0F));
 }
 
 TEST(DiveStateTest, OneHundredFeetIsFourPointZeroThreeAtmospheres) {

@@ -8,12 +8,10 @@
 #include <cstddef>
 #include <ostream>
 
+#include "model/ambient.hpp"
+
 namespace divesim {
 namespace {
-
-float ambient_at(float depth_ft) {
-  return static_cast<float>((static_cast<double>(depth_ft) + 33.0) / 33.0);
-}
 
 class CompartmentTest : public ::testing::Test {
  protected:
@@ -24,7 +22,7 @@ class CompartmentTest : public ::testing::Test {
     for (Compartment& c : compartments_) {
       c.previous_tension_atm = c.tension_atm;
     }
-    update_compartments(compartments_, ambient_at(depth_ft));
+    update_compartments(compartments_, ambient_atm(depth_ft));
   }
 
   Compartment& compartment(std::size_t number) { return compartments_.at(number - 1); }
@@ -101,11 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RatioBoundaryCase{33.0F, 5, true}, RatioBoundaryCase{34.0F, 5, false},
                       RatioBoundaryCase{31.0F, 6, true}, RatioBoundaryCase{32.0F, 6, false}));
 
+TEST(AmbientPressure, IsOneAtmosphereAtTheSurfaceAnd193Over33At160Feet) {
+  EXPECT_EQ(ambient_atm(0.0F), 1.0F);
+  EXPECT_EQ(ambient_atm(160.0F), 5.848485F);  // 193 / 33, rounded once
+}
+
 TEST(AmbientPressure, IsExactAtTheRatioDepths) {
-  EXPECT_EQ(ambient_at(99.0F), 4.0F);
-  EXPECT_EQ(ambient_at(33.0F), 2.0F);
-  EXPECT_GT(ambient_at(32.0F), 1.96F);
-  EXPECT_LT(ambient_at(31.0F), 1.96F);
+  EXPECT_EQ(ambient_atm(99.0F), 4.0F);
+  EXPECT_EQ(ambient_atm(33.0F), 2.0F);
+  EXPECT_GT(ambient_atm(32.0F), 1.96F);
+  EXPECT_LT(ambient_atm(31.0F), 1.96F);
 }
 
 TEST_F(CompartmentTest, OneTickAt100FeetGivesEveryTimeToLimit) {
@@ -160,7 +163,7 @@ TEST_F(CompartmentTest, TensionAboveAmbientHasNoLimitEvenWhenNearlyFull) {
     SCOPED_TRACE(depth_ft);
     compartment(1).tension_atm = 3.99F;
     tick_at(depth_ft);
-    EXPECT_GT(compartment(1).tension_atm, ambient_at(depth_ft));
+    EXPECT_GT(compartment(1).tension_atm, ambient_atm(depth_ft));
     EXPECT_EQ(compartment(1).time_to_limit_s, no_limit_s);
   }
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ostream>
 
+#include "model/ambient.hpp"
 #include "model/compartment.hpp"
 
 namespace divesim {
@@ -122,9 +123,8 @@ TEST_F(DecompressionStopTest, TheDeepestDemandWinsWhereverItStands) {
 }
 
 TEST_F(DecompressionStopTest, After2400SecondsAt100FeetTheStopIs10Feet) {
-  const auto ambient_atm = static_cast<float>((100.0 + 33.0) / 33.0);
   for (int tick = 0; tick < 2400; ++tick) {
-    update_compartments(compartments_, ambient_atm);
+    update_compartments(compartments_, ambient_atm(100.0F));
   }
   constexpr std::array<float, 6> expected_atm{4.018F, 3.841F, 3.273F, 2.515F, 1.888F, 1.625F};
   for (std::size_t i = 0; i < compartment_count; ++i) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/ambient.hpp"
 #include "model/compartment.hpp"
 #include "model/decompression_stop.hpp"
 
@@ -117,11 +118,11 @@ ReplayResult replay(const std::vector<TraceRow>& rows) {
     ++expected_tick;
 
     const float depth_ft = row.values.at("depth_ft");
-    const auto ambient_atm = static_cast<float>((static_cast<double>(depth_ft) + 33.0) / 33.0);
+    const float ambient = ambient_atm(depth_ft);
     for (Compartment& c : compartments) {
       c.previous_tension_atm = c.tension_atm;
     }
-    update_compartments(compartments, ambient_atm);
+    update_compartments(compartments, ambient);
     const float shortest_s = find_shortest_time(compartments);
     const auto minutes = static_cast<float>(std::floor(static_cast<double>(shortest_s) / 60.0));
     if (minutes < 0.0F && !latched) {
@@ -133,7 +134,7 @@ ReplayResult replay(const std::vector<TraceRow>& rows) {
       continue;  // the latch tick is still wanted; the values are not compared any more
     }
 
-    std::vector<std::pair<std::string, float>> computed{{"ambient_atm", ambient_atm},
+    std::vector<std::pair<std::string, float>> computed{{"ambient_atm", ambient},
                                                         {"shortest_time_s", shortest_s},
                                                         {"shortest_minutes", minutes},
                                                         {"deco_latched", latched ? 1.0F : 0.0F},

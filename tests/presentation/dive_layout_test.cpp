@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/intro_pages.hpp"
 #include "support/raster_picture.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
