@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/graphics_screen.hpp"
-#include "console/platform/frame_texels.hpp"
+#include "platform/desktop/frame_texels.hpp"
 #include "console/text_console.hpp"
 
 namespace divesim {

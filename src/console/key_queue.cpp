@@ -38,12 +38,28 @@ std::string KeyQueue::poll() {
   ring_[head_].clear();
   head_ = (head_ + 1) % capacity;
   --count_;
+  ++taken_;
   return key_text;
 }
 
 std::size_t KeyQueue::size() const {
   const std::lock_guard lock(mutex_);
   return count_;
+}
+
+void KeyQueue::wait_for_queued_key(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(mutex_);
+  key_down_.wait_until(lock, deadline, [this] { return count_ != 0; });
+}
+
+std::uint64_t KeyQueue::presses() const {
+  const std::lock_guard lock(mutex_);
+  return presses_;
+}
+
+std::uint64_t KeyQueue::taken() const {
+  const std::lock_guard lock(mutex_);
+  return taken_;
 }
 
 std::uint64_t KeyQueue::dropped() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -47,18 +48,27 @@ class KeyQueue final : public KeyboardSink {
   template <typename Hook>
   void wait_for_key_down(Hook&& on_wait_begun);
 
+  // Blocks until a key is queued or `deadline` passes; returns at once if one is queued already.
+  // The pacer's wait between ticks, so that a key shows at once.
+  void wait_for_queued_key(std::chrono::steady_clock::time_point deadline) const;
+
   [[nodiscard]] std::size_t size() const;
+  // Every key gone down since the start, queued or not.
+  [[nodiscard]] std::uint64_t presses() const;
+  // Keys that poll() has returned since the start.
+  [[nodiscard]] std::uint64_t taken() const;
   // Presses dropped because the queue was full, since the start.
   [[nodiscard]] std::uint64_t dropped() const;
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable key_down_;
+  mutable std::condition_variable key_down_;
   std::array<std::string, capacity> ring_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   std::uint64_t presses_ = 0;  // every key going down, queued or not
   std::uint64_t dropped_ = 0;
+  std::uint64_t taken_ = 0;
 };
 
 template <typename Hook>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "console/key_codes.hpp"
 #include "model/decompression_stop.hpp"
 #include "presentation/dive_layout.hpp"
 #include "presentation/intro_pages.hpp"
@@ -12,12 +13,6 @@
 namespace divesim {
 
 namespace {
-
-// Scan codes of the four arrows: the second character of a two-character key text.
-constexpr int up_arrow = 72;
-constexpr int left_arrow = 75;
-constexpr int right_arrow = 77;
-constexpr int down_arrow = 80;
 
 constexpr float sweep_length_s = 3600.0F;
 constexpr float seconds_per_minute = 60.0F;
@@ -40,19 +35,21 @@ void print_status_rows(DiveState& state, TextConsole& console) {
   console.print_text("minutes since start of dive");
   console.locate(24, 1);
 
-  state.shortest_time = static_cast<float>(std::floor(static_cast<double>(state.shortest_time) /
-                                                      static_cast<double>(seconds_per_minute)));
+  // The field held the model's seconds until here; from here on it holds the whole minutes.
+  const auto shortest_minutes = static_cast<float>(std::floor(
+      static_cast<double>(state.shortest_time) / static_cast<double>(seconds_per_minute)));
+  state.shortest_time = shortest_minutes;
   // A full compartment switches row 24 to the stop for the rest of the run.
-  if (state.shortest_time < 0.0F) {
+  if (shortest_minutes < 0.0F) {
     state.deco_latched = 1.0F;
   }
   if (state.deco_latched == 1.0F) {
     show_decompression_stop(state, console);
   } else {
-    if (state.shortest_time == no_limit_minutes) {
+    if (shortest_minutes == no_limit_minutes) {
       console.print_text(">1000");
     } else {
-      console.print_number(state.shortest_time);
+      console.print_number(shortest_minutes);
     }
     console.locate(24, 10);
     console.print_text("minutes remaining at depth");
@@ -84,7 +81,7 @@ void show_decompression_stop(DiveState& state, TextConsole& console) {
   console.print_text("feet decompression stop needed");
 }
 
-bool run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& console) {
+TickOutcome run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& console) {
   // The point uses the depth and sweep position the previous tick left.
   plot_profile_point(screen, state.plot_x_s, state.depth_ft, state.plot_colour);
 
@@ -92,7 +89,7 @@ bool run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& console) {
     compartment.previous_tension_atm = compartment.tension_atm;
   }
   update_compartments(state.compartments, state.ambient_atm);
-  state.shortest_time = find_shortest_time(state.compartments);
+  state.shortest_time = find_shortest_time(state.compartments);  // seconds, until row 24
 
   print_status_rows(state, console);
   advance_clocks(state);
@@ -102,23 +99,23 @@ bool run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& console) {
   // are independent of one another.
   state.last_key = console.poll_key();
   if (state.last_key.size() != 2) {
-    return true;
+    return TickOutcome::go_on;
   }
   const int code = static_cast<unsigned char>(state.last_key[1]);
-  if (code == up_arrow) {
+  if (code == scan_code::up_arrow) {
     ascend_step(state);
   }
-  if (code == down_arrow) {
+  if (code == scan_code::down_arrow) {
     descend_step(state);
   }
-  if (code == left_arrow) {
+  if (code == scan_code::left_arrow) {
     // The key that ends the pause stays queued and is taken by the next tick's poll.
     console.wait_key();
   }
-  return code != right_arrow;
+  return code == scan_code::right_arrow ? TickOutcome::ended : TickOutcome::go_on;
 }
 
-DiveState run_dive(GraphicsScreen& screen, TextConsole& console, Pacer& pacer) {
+DiveState start_dive(GraphicsScreen& screen, TextConsole& console) {
   DiveState state;
   init_compartments(state.compartments);
   state.ambient_atm = 1.0F;
@@ -131,13 +128,22 @@ DiveState run_dive(GraphicsScreen& screen, TextConsole& console, Pacer& pacer) {
 
   show_intro_pages(screen, console);
   draw_dive_layout(screen, console, state.compartments);
+  return state;
+}
 
+void run_dive_loop(DiveState& state, GraphicsScreen& screen, TextConsole& console, Pacer& pacer) {
   for (std::uint64_t tick = 1;; ++tick) {
-    pacer.before_tick(tick, state);
-    if (!run_tick(state, screen, console)) {
-      return state;
+    pacer.before_tick(tick);
+    if (run_tick(state, screen, console) == TickOutcome::ended) {
+      return;
     }
   }
+}
+
+DiveState run_dive(GraphicsScreen& screen, TextConsole& console, Pacer& pacer) {
+  DiveState state = start_dive(screen, console);
+  run_dive_loop(state, screen, console, pacer);
+  return state;
 }
 
 }  // namespace divesim

@@ -1,36 +1,50 @@
-// Real-time pacing of the dive loop: show the last picture, then wait for the tick's turn.
+// Real-time pacing of the dive loop: wait for the tick's turn, or less when a key is waiting.
 #include "dive/real_time_pacer.hpp"
-
-#include <thread>
 
 namespace divesim {
 namespace {
 
-RealTimePacer::Clock::duration offset_of(std::uint64_t tick) {
-  return RealTimePacer::tick_period * static_cast<RealTimePacer::Clock::rep>(tick);
+RealTimePacer::Clock::duration offset_of(std::uint64_t tick,
+                                         RealTimePacer::Clock::duration period) {
+  return period * static_cast<RealTimePacer::Clock::rep>(tick);
+}
+
+RealTimePacer::Clock::duration period_of(int ticks_per_second) {
+  return std::chrono::duration_cast<RealTimePacer::Clock::duration>(std::chrono::seconds(1)) /
+         ticks_per_second;
 }
 
 }  // namespace
 
-RealTimePacer::RealTimePacer(const GraphicsScreen& screen, Display& display)
-    : screen_(screen), display_(display) {}
+RealTimePacer::RealTimePacer(TickTimer& timer, const KeyQueue& keys, int ticks_per_second)
+    : timer_(timer), keys_(keys), period_(period_of(ticks_per_second)), keys_taken_(keys.taken()) {}
 
-void RealTimePacer::before_tick(std::uint64_t tick, const DiveState& /*state*/) {
-  display_.present(screen_);
-  const Clock::time_point now = Clock::now();
+void RealTimePacer::before_tick(std::uint64_t tick) {
+  const Clock::time_point now = timer_.now();
   if (!started_) {
-    start_ = now - offset_of(tick);
+    start_ = now - offset_of(tick, period_);
     started_ = true;
   }
-  std::this_thread::sleep_until(due_time(start_, tick, now));
+  const Clock::time_point due = due_time(start_, tick, now, period_);
+  const Clock::time_point slot_begins = due - period_;
+  if (now < slot_begins) {
+    timer_.idle_until(slot_begins, TickTimer::WakeOn::deadline);
+  }
+  const std::uint64_t taken = keys_.taken();
+  const bool previous_tick_took_a_key = taken != keys_taken_;
+  keys_taken_ = taken;
+  if (previous_tick_took_a_key || timer_.now() >= due) {
+    return;
+  }
+  timer_.idle_until(due, TickTimer::WakeOn::queued_key);
 }
 
 RealTimePacer::Clock::time_point RealTimePacer::due_time(Clock::time_point& start,
-                                                         std::uint64_t tick,
-                                                         Clock::time_point now) {
-  const Clock::time_point due = start + offset_of(tick);
-  if (now - due > tick_period) {
-    start = now - offset_of(tick);
+                                                         std::uint64_t tick, Clock::time_point now,
+                                                         Clock::duration period) {
+  const Clock::time_point due = start + offset_of(tick, period);
+  if (now - due > period) {
+    start = now - offset_of(tick, period);
     return now;
   }
   return due;

@@ -27,7 +27,12 @@ class DiveRunTest : public ::testing::Test {
     keyboard.record_states();
   }
 
-  DiveState run() { return run_dive(screen, console, keyboard); }
+  DiveState run() {
+    DiveState state = start_dive(screen, console);
+    keyboard.watch(state);
+    run_dive_loop(state, screen, console, keyboard);
+    return state;
+  }
 
   GraphicsScreen screen;
   TextConsole console{screen};

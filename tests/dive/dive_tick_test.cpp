@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dive/dive_loop.hpp"
+#include "model/ambient.hpp"
 #include "presentation/dive_layout.hpp"
 #include "support/raster_picture.hpp"
 #include "support/screen_text.hpp"
@@ -21,10 +22,6 @@ using testing::ScriptedKeyboard;
 using testing::shown_text;
 namespace key = testing::key;
 
-float ambient_for(double depth_ft) {
-  return static_cast<float>((depth_ft + 33.0) / 33.0);
-}
-
 // The dive display as start-up leaves it, a fresh state, and ticks run one by one.
 struct Dive {
   Dive() {
@@ -34,22 +31,23 @@ struct Dive {
     screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
     init_compartments(state.compartments);
     draw_dive_layout(screen, console, state.compartments);
+    keyboard.watch(state);
   }
 
-  // The next tick, with the keys scripted for it queued first. False when it ended the run.
-  bool tick() {
-    keyboard.before_tick(++ticks, state);
+  // The next tick, with the keys scripted for it queued first.
+  TickOutcome tick() {
+    keyboard.before_tick(++ticks);
     return run_tick(state, screen, console);
   }
   void run_ticks(std::uint64_t count) {
     for (std::uint64_t n = 0; n < count; ++n) {
-      ASSERT_TRUE(tick()) << "tick " << ticks;
+      ASSERT_EQ(tick(), TickOutcome::go_on) << "tick " << ticks;
     }
   }
   // Puts the diver at a depth at once, as a run of arrow keys would leave it.
   void jump_to(float depth_ft) {
     state.depth_ft = depth_ft;
-    state.ambient_atm = ambient_for(static_cast<double>(depth_ft));
+    state.ambient_atm = ambient_atm(depth_ft);
   }
 
   GraphicsScreen screen;
@@ -73,7 +71,7 @@ constexpr std::array<FillColumns, 6> fill_columns = {
 
 TEST_F(DiveTickTest, FirstTickAtTheSurfaceShowsDepthZeroNoMinutesAndNoLimit) {
   const std::vector<std::string> frame = testing::raster_region(dive.screen, 0, 0, 320, 168);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
 
   EXPECT_EQ(shown_text(dive.screen, 22), " 0       depth in ft");
   EXPECT_EQ(shown_text(dive.screen, 23), " 0       minutes since start of dive");
@@ -98,21 +96,21 @@ TEST_F(DiveTickTest, PointUsesTheSweepPositionAndDepthThePreviousTickLeft) {
   dive.state.plot_x_s = 5.0F;  // pixel column 0; x = 6 is column 1
   dive.jump_to(40.0F);         // pixel row 99, the 40 ft line; 42 ft is row 100
   dive.keyboard.press_before_tick(1, key::down);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 98, {"000", "322", "000"}));
   EXPECT_EQ(dive.state.depth_ft, 42.0F);
 
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 98, {"000", "322", "030"}));
 }
 
 TEST_F(DiveTickTest, FirstTickAfterADownKeyFillsPixelRow63InEveryBucket) {
   dive.keyboard.press_before_tick(1, key::down);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 2.0F);
   EXPECT_TRUE(raster_matches(dive.screen, 43, 63, {"020000000000000000000000000020"}));
 
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(shown_text(dive.screen, 22), " 2       depth in ft");
   EXPECT_TRUE(raster_matches(dive.screen, 43, 62,
                              {
@@ -137,7 +135,7 @@ TEST_F(DiveTickTest, ASettledCompartmentDrawsNothingTickAfterTick) {
   const Compartment& fastest = dive.state.compartments[0];
   while (dive.ticks < 20000 &&
          (dive.ticks == 0 || fastest.tension_atm != fastest.previous_tension_atm)) {
-    ASSERT_TRUE(dive.tick());
+    ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   }
   ASSERT_EQ(fastest.tension_atm, fastest.previous_tension_atm) << "still moving after 20000 ticks";
   const float settled_atm = fastest.tension_atm;
@@ -152,11 +150,11 @@ TEST_F(DiveTickTest, ASettledCompartmentDrawsNothingTickAfterTick) {
 }
 
 TEST_F(DiveTickTest, ATwoDigitNumberAfterNoLimitLeavesTheLastZeroInColumnFive) {
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(shown_text(dive.screen, 24), ">1000    minutes remaining at depth");
 
   dive.jump_to(100.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.shortest_time, 22.0F);
   EXPECT_EQ(shown_text(dive.screen, 22), " 100     depth in ft");
   EXPECT_EQ(shown_text(dive.screen, 24), " 22 0    minutes remaining at depth");
@@ -167,14 +165,14 @@ class HeldAt100FeetTest : public DiveTickTest {
  protected:
   void hold_until_latched() {
     dive.jump_to(100.0F);
-    ASSERT_TRUE(dive.tick());
+    ASSERT_EQ(dive.tick(), TickOutcome::go_on);
     EXPECT_EQ(shown_text(dive.screen, 24), " 22      minutes remaining at depth");
     while (dive.ticks < 1359) {
-      ASSERT_TRUE(dive.tick());
+      ASSERT_EQ(dive.tick(), TickOutcome::go_on);
       ASSERT_EQ(dive.state.deco_latched, 0.0F) << "tick " << dive.ticks;
     }
     EXPECT_EQ(shown_text(dive.screen, 24), " 0       minutes remaining at depth");
-    ASSERT_TRUE(dive.tick());
+    ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   }
 };
 
@@ -191,7 +189,7 @@ TEST_F(HeldAt100FeetTest, TheStopReplacesTheMinutesOnTick1360) {
 TEST_F(HeldAt100FeetTest, TheStopStaysShownAtTheSurfaceWhereItReadsZero) {
   hold_until_latched();
   dive.jump_to(0.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.shortest_time, 1000.0F);
   EXPECT_EQ(dive.state.deco_latched, 1.0F);
   EXPECT_EQ(dive.state.stop_depth_ft, 0.0F);
@@ -201,7 +199,7 @@ TEST_F(HeldAt100FeetTest, TheStopStaysShownAtTheSurfaceWhereItReadsZero) {
 TEST_F(HeldAt100FeetTest, TheRightArrowEndsTheRunWhileTheStopIsShown) {
   hold_until_latched();
   dive.keyboard.press_before_tick(dive.ticks + 1, key::right);
-  EXPECT_FALSE(dive.tick());
+  EXPECT_EQ(dive.tick(), TickOutcome::ended);
   EXPECT_EQ(shown_text(dive.screen, 24), " 10      feet decompression stop needed");
 }
 
@@ -210,12 +208,12 @@ TEST_F(DiveTickTest, MinutesAdvanceEverySixtyTicks) {
   EXPECT_EQ(dive.state.minutes_elapsed, 0.0F);
   EXPECT_EQ(dive.state.second_in_minute, 59.0F);
 
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.minutes_elapsed, 1.0F);
   EXPECT_EQ(dive.state.second_in_minute, 0.0F);
   // The row is printed before the clocks move: tick 61 is the first to show the minute.
   EXPECT_EQ(shown_text(dive.screen, 23), " 0       minutes since start of dive");
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(shown_text(dive.screen, 23), " 1       minutes since start of dive");
 
   dive.run_ticks(59);
@@ -229,25 +227,25 @@ TEST_F(DiveTickTest, SweepWrapsEveryHourInColours2Then1Then3) {
   dive.run_ticks(3599);
   EXPECT_EQ(dive.state.plot_x_s, 3599.0F);
   EXPECT_EQ(dive.state.plot_colour, 3.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.plot_x_s, 0.0F);
   EXPECT_EQ(dive.state.plot_colour, 2.0F);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 80, {std::string(320, '3')}));
 
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 80, {"23333"}));
 
   dive.run_ticks(3599);
   EXPECT_EQ(dive.state.plot_colour, 1.0F);
   EXPECT_EQ(dive.state.plot_x_s, 0.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 80, {"12222"}));
 
   dive.run_ticks(3599);
   EXPECT_EQ(dive.ticks, 10800U);
   EXPECT_EQ(dive.state.plot_colour, 3.0F);
   EXPECT_EQ(dive.state.plot_x_s, 0.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_TRUE(raster_matches(dive.screen, 0, 80, {"31111"}));
 }
 
@@ -255,32 +253,32 @@ TEST_F(DiveTickTest, UpAndDownArrowsMoveTwoFeetForTheFollowingTicks) {
   dive.jump_to(10.0F);
   dive.keyboard.press_before_tick(1, key::up).press_before_tick(2, key::down);
   dive.keyboard.press_before_tick(2, key::down);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 8.0F);
-  EXPECT_EQ(dive.state.ambient_atm, ambient_for(8.0));
+  EXPECT_EQ(dive.state.ambient_atm, ambient_atm(8.0F));
   EXPECT_EQ(dive.state.last_key, key::up);
   // Two keys queued before one tick: the poll takes one, the next tick the other.
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 10.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 12.0F);
-  EXPECT_EQ(dive.state.ambient_atm, ambient_for(12.0));
-  ASSERT_TRUE(dive.tick());
+  EXPECT_EQ(dive.state.ambient_atm, ambient_atm(12.0F));
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 12.0F);
   EXPECT_EQ(dive.state.last_key, "");
 }
 
 TEST_F(DiveTickTest, UpAtTheSurfaceDoesNothing) {
   dive.keyboard.press_before_tick(1, key::up);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 0.0F);
   EXPECT_EQ(dive.state.ambient_atm, 1.0F);
 }
 
 TEST_F(DiveTickTest, RightArrowEndsTheRunAtTheEndOfItsTick) {
   dive.keyboard.press_before_tick(2, key::right);
-  ASSERT_TRUE(dive.tick());
-  EXPECT_FALSE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
+  EXPECT_EQ(dive.tick(), TickOutcome::ended);
   EXPECT_EQ(dive.state.last_key, key::right);
   EXPECT_EQ(dive.state.plot_x_s, 2.0F);
 }
@@ -296,8 +294,8 @@ TEST_P(OtherKeyTest, DoesNothing) {
   }
   with_key->keyboard.press_before_tick(1, GetParam());
   for (int n = 0; n < 3; ++n) {
-    ASSERT_TRUE(with_key->tick());
-    ASSERT_TRUE(without->tick());
+    ASSERT_EQ(with_key->tick(), TickOutcome::go_on);
+    ASSERT_EQ(without->tick(), TickOutcome::go_on);
   }
 
   EXPECT_EQ(with_key->keyboard.waits_begun(), 0);
@@ -323,13 +321,13 @@ TEST_F(DiveTickTest, LeftArrowPausesUntilAKeyWhichTheNextTickTakes) {
   dive.keyboard.press_before_tick(1, key::left).end_wait(1, key::space).on_wait([&](int) {
     plot_x_during_pause = dive.state.plot_x_s;
   });
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.keyboard.wait_ticks(), std::vector<std::uint64_t>{1});
   // The pause begins once the tick's clocks have moved, and nothing moves while it lasts.
   EXPECT_EQ(plot_x_during_pause, 1.0F);
   EXPECT_EQ(dive.state.plot_x_s, 1.0F);
 
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.last_key, key::space);
   EXPECT_EQ(dive.keyboard.waits_begun(), 1);
 }
@@ -343,16 +341,16 @@ TEST_F(DiveTickTest, LeftArrowThatEndsAPauseLetsOneTickRunThenPausesAgain) {
 
 TEST_F(DiveTickTest, DownArrowThatEndsAPauseDescendsAtTheEndOfTheNextTick) {
   dive.keyboard.press_before_tick(1, key::left).end_wait(1, key::down);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 0.0F);
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.depth_ft, 2.0F);
 }
 
 TEST_F(DiveTickTest, ShiftThatEndsAPauseLeavesNothingForTheNextTick) {
   dive.keyboard.press_before_tick(1, key::left).end_wait_with_shift(1);
-  ASSERT_TRUE(dive.tick());
-  ASSERT_TRUE(dive.tick());
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
+  ASSERT_EQ(dive.tick(), TickOutcome::go_on);
   EXPECT_EQ(dive.state.last_key, "");
   EXPECT_EQ(dive.keyboard.waits_begun(), 1);
 }

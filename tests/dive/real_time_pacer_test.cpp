@@ -1,84 +1,177 @@
-// The pacing rule on made-up time points: when each tick is due, and how the schedule recovers.
+// The pacing rules on an injected clock: the steady schedule at every speed, the first tick at
+// once, no burst after a stall, and keys that show at once without speeding the dive up.
 #include "dive/real_time_pacer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "console/key_queue.hpp"
 
 namespace divesim {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = RealTimePacer::Clock;
-constexpr Clock::duration period = RealTimePacer::tick_period;
+using Clock = TickTimer::Clock;
 
 const Clock::time_point t0 = Clock::time_point(1000h);
 
-TEST(RealTimePacer, TickPeriodIsFiftyMilliseconds) {
-  EXPECT_EQ(period, 50ms);
-}
+// A clock that moves only when the pacer idles, or when the test says that a tick took time.
+// A key may be scripted to arrive at a moment: it is queued then, and ends an idle wait that
+// wakes on a queued key.
+class FakeTimer final : public TickTimer {
+ public:
+  explicit FakeTimer(KeyQueue& keys) : keys_(keys) {}
 
-TEST(DueTime, TicksFollowASteadySchedule) {
-  Clock::time_point start = t0;
-  // Each tick asks a little after the previous one ran; the time it took does not accumulate.
-  Clock::time_point now = t0;
-  for (std::uint64_t tick = 1; tick <= 200; ++tick) {
-    const Clock::time_point due = RealTimePacer::due_time(start, tick, now);
-    ASSERT_EQ(due, t0 + static_cast<int>(tick) * period) << "tick " << tick;
-    now = due + 3ms;
+  Clock::time_point now() override { return now_; }
+
+  void idle_until(Clock::time_point deadline, WakeOn wake) override {
+    ++idles;
+    if (wake == WakeOn::queued_key && keys_.size() != 0) {
+      return;
+    }
+    if (key_arrives_ && *key_arrives_ <= deadline) {
+      now_ = std::max(now_, *key_arrives_);
+      keys_.push_key("x");
+      key_arrives_.reset();
+      if (wake == WakeOn::queued_key) {
+        return;
+      }
+    }
+    now_ = std::max(now_, deadline);
   }
-  EXPECT_EQ(start, t0);
+
+  void spend(Clock::duration time) { now_ += time; }
+  void key_at(Clock::time_point arrival) { key_arrives_ = arrival; }
+
+  int idles = 0;
+
+ private:
+  KeyQueue& keys_;
+  Clock::time_point now_ = t0;
+  std::optional<Clock::time_point> key_arrives_;
+};
+
+struct PacedRun {
+  explicit PacedRun(int ticks_per_second) : pacer(timer, keys, ticks_per_second) {}
+
+  // The time at which the tick runs, after the pacer let it; then the tick itself, which takes
+  // `work` and polls one key, as the dive loop does.
+  Clock::time_point tick(Clock::duration work = 1ms) {
+    pacer.before_tick(++ticks);
+    const Clock::time_point ran = timer.now();
+    timer.spend(work);
+    static_cast<void>(keys.poll());
+    return ran;
+  }
+
+  KeyQueue keys;
+  FakeTimer timer{keys};
+  RealTimePacer pacer;
+  std::uint64_t ticks = 0;
+};
+
+TEST(RealTimePacer, ThePeriodIsOneSecondOverTheSpeed) {
+  const std::vector<std::pair<int, Clock::duration>> cases = {
+      {1, 1s}, {20, 50ms}, {200, 5ms}, {1000, 1ms}};
+  for (const auto& [speed, period] : cases) {
+    KeyQueue keys;
+    FakeTimer timer(keys);
+    EXPECT_EQ(RealTimePacer(timer, keys, speed).period(), period) << speed << " ticks a second";
+  }
+  EXPECT_EQ(default_ticks_per_second, 20);
 }
 
-TEST(DueTime, TickLateByUpToOnePeriodRunsAtOnceAndTheScheduleHolds) {
-  for (const Clock::duration late : {Clock::duration(1us), Clock::duration(30ms), period}) {
-    Clock::time_point start = t0;
-    const Clock::time_point now = t0 + 5 * period + late;
-    EXPECT_EQ(RealTimePacer::due_time(start, 5, now), t0 + 5 * period);
-    EXPECT_EQ(start, t0);
-    EXPECT_EQ(RealTimePacer::due_time(start, 6, now), t0 + 6 * period);
+TEST(RealTimePacer, TheFirstTickRunsAtOnce) {
+  PacedRun run(20);
+  EXPECT_EQ(run.tick(), t0);
+  EXPECT_EQ(run.timer.idles, 0);
+}
+
+TEST(RealTimePacer, TicksFollowASteadyScheduleAtEverySpeed) {
+  for (const int speed : {1, 20, 200, 1000}) {
+    PacedRun run(speed);
+    const Clock::duration period = run.pacer.period();
+    const Clock::time_point first = run.tick(period / 3);
+    for (int n = 1; n < 500; ++n) {
+      // The time each tick takes does not accumulate.
+      ASSERT_EQ(run.tick(period / 3), first + n * period) << speed << " ticks a second, tick " << n;
+    }
   }
 }
 
 // A dragged window, a slow machine or the pause: the ticks after it follow at the steady rate
 // from the moment the loop comes back, with no burst of catch-up ticks.
-TEST(DueTime, TickFarBehindIsDueNowAndTheTicksAfterItFollowAtTheSteadyRate) {
-  for (const Clock::duration behind : {Clock::duration(period + 1us), Clock::duration(200ms),
-                                       Clock::duration(7s), Clock::duration(1h)}) {
-    Clock::time_point start = t0;
-    const Clock::time_point back = t0 + 20 * period + behind;
-    EXPECT_EQ(RealTimePacer::due_time(start, 20, back), back);
-    Clock::time_point previous = back;
-    for (std::uint64_t tick = 21; tick <= 30; ++tick) {
-      const Clock::time_point due = RealTimePacer::due_time(start, tick, previous + 1ms);
-      EXPECT_EQ(due, back + static_cast<int>(tick - 20) * period) << "tick " << tick;
-      previous = due;
+TEST(RealTimePacer, NoBurstAfterAStall) {
+  for (const int speed : {1, 20, 1000}) {
+    for (const Clock::duration stall : {Clock::duration(3s), Clock::duration(1h)}) {
+      PacedRun run(speed);
+      const Clock::duration period = run.pacer.period();
+      for (int n = 0; n < 10; ++n) {
+        run.tick();
+      }
+      const Clock::time_point back = run.tick(stall) + stall;
+      EXPECT_EQ(run.tick(), back) << "the tick after the stall runs when the loop is back";
+      for (int n = 1; n <= 20; ++n) {
+        EXPECT_EQ(run.tick(), back + n * period) << speed << " ticks a second, tick " << n;
+      }
     }
   }
 }
 
-TEST(DueTime, EarlyAskDoesNotMoveTheSchedule) {
-  Clock::time_point start = t0;
-  EXPECT_EQ(RealTimePacer::due_time(start, 3, t0), t0 + 3 * period);
-  EXPECT_EQ(start, t0);
+TEST(RealTimePacer, ATickLateByUpToOnePeriodKeepsTheSchedule) {
+  PacedRun run(20);
+  const Clock::time_point first = run.tick();
+  run.tick(80ms);  // tick 2 ran at +50 ms and took 80 ms: tick 3 is 30 ms late
+  EXPECT_EQ(run.tick(), first + 130ms);
+  EXPECT_EQ(run.tick(), first + 150ms);
 }
 
-class CountingDisplay final : public Display {
- public:
-  void present(const GraphicsScreen& screen) override { shown.push_back(&screen); }
-  std::vector<const GraphicsScreen*> shown;
-};
+TEST(RealTimePacer, AKeyQueuedWhileThePacerWaitsRunsTheNextTickAtOnce) {
+  PacedRun run(20);
+  const Clock::time_point first = run.tick();
+  run.tick();  // at +50 ms
+  run.timer.key_at(first + 63ms);
+  EXPECT_EQ(run.tick(), first + 63ms) << "the tick that takes the key";
+  EXPECT_EQ(run.tick(), first + 100ms) << "the tick that shows it: the start of its slot";
+  // Then the steady schedule, unchanged: tick 5 is due at 200 ms.
+  EXPECT_EQ(run.tick(), first + 200ms);
+  EXPECT_EQ(run.tick(), first + 250ms);
+}
 
-TEST(RealTimePacer, ShowsThePictureBeforeEachTick) {
-  const GraphicsScreen screen;
-  CountingDisplay display;
-  RealTimePacer pacer(screen, display);
-  const DiveState state;
-  pacer.before_tick(1, state);
-  EXPECT_EQ(display.shown, (std::vector<const GraphicsScreen*>{&screen}));
-  pacer.before_tick(2, state);
-  EXPECT_EQ(display.shown, (std::vector<const GraphicsScreen*>{&screen, &screen}));
+TEST(RealTimePacer, AKeyNeverBringsATickBeforeItsSlot) {
+  PacedRun run(20);
+  const Clock::time_point first = run.tick();
+  run.keys.push_key("x");  // queued during tick 1 (which polled before it came)
+  EXPECT_EQ(run.tick(), first + 1ms) << "tick 2 may come early within its slot, 0 to 50 ms";
+  run.keys.push_key("y");
+  EXPECT_EQ(run.tick(), first + 50ms) << "tick 3's slot begins at 50 ms";
+}
+
+// A held key repeats faster than the ticks come: every tick takes a key, so every tick comes at
+// the start of its slot. The dive runs at its speed all the same, with no drift.
+TEST(RealTimePacer, AHeldKeyCannotSpeedUpTheDive) {
+  const std::string down_arrow{'\0', 'P'};
+  PacedRun run(20);
+  const Clock::time_point first = run.tick();
+  for (int n = 1; n <= 2000; ++n) {
+    run.keys.push_key(down_arrow);
+    run.keys.push_key(down_arrow);
+    const Clock::time_point ran = run.tick();
+    ASSERT_GE(ran, first + (n - 1) * 50ms) << "tick " << n;
+  }
+  EXPECT_EQ(run.tick(), first + 2000 * 50ms);
+}
+
+TEST(DueTime, TickFarBehindIsDueNowAndMovesTheSchedule) {
+  Clock::time_point start = t0;
+  const Clock::time_point back = t0 + 20 * 50ms + 7s;
+  EXPECT_EQ(RealTimePacer::due_time(start, 20, back, 50ms), back);
+  EXPECT_EQ(RealTimePacer::due_time(start, 21, back + 1ms, 50ms), back + 50ms);
 }
 
 }  // namespace

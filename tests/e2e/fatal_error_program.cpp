@@ -4,20 +4,21 @@
 #include <span>
 #include <string_view>
 
-#include "console/platform/desktop.hpp"
+#include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
   const std::span arguments(argv, static_cast<std::size_t>(argc));
   const std::string_view mistake = arguments.size() > 1 ? arguments[1] : "locate";
-  return divesim::run_desktop([mistake](divesim::GraphicsScreen& screen,
-                                        divesim::TextConsole& console, divesim::Display& display) {
+  const auto program = [mistake](divesim::GraphicsScreen& screen, divesim::TextConsole& console,
+                                 divesim::TickTimer& timer) {
     if (mistake == "draw") {
       screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F);
     }
     screen.set_mode(1);
     screen.set_background(1);
     console.print_text("about to fail");
-    display.present(screen);
+    timer.idle_until(timer.now(), divesim::TickTimer::WakeOn::deadline);  // shows the picture
     console.locate(0, 1);
-  });
+  };
+  return divesim::run_platform(program, divesim::PlatformOptions{});
 }

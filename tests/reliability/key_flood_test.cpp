@@ -57,7 +57,11 @@ class FloodPacer final : public Pacer {
  public:
   FloodPacer(Monitor& monitor, const TextConsole& console) : monitor_(monitor), console_(console) {}
 
-  void before_tick(std::uint64_t /*tick*/, const DiveState& state) override {
+  // The state the loop runs on, set before the loop starts.
+  const DiveState* watched = nullptr;
+
+  void before_tick(std::uint64_t /*tick*/) override {
+    const DiveState& state = *watched;
     const std::size_t queued = console_.key_queue().size();
     {
       const std::lock_guard lock(monitor_.mutex);
@@ -291,7 +295,9 @@ TEST(KeyFlood, KeysStruckFromAnotherThreadKeepTheirOrderAndEveryPauseEnds) {
 
   Keyboard keyboard(monitor, console);
   std::thread keyboard_thread([&keyboard] { keyboard.run(); });
-  const DiveState final_state = run_dive(rig->screen, console, pacer);
+  DiveState final_state = start_dive(rig->screen, console);
+  pacer.watched = &final_state;
+  run_dive_loop(final_state, rig->screen, console, pacer);
   {
     const std::lock_guard lock(monitor.mutex);
     monitor.done = true;

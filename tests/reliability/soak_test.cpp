@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,13 @@
 #include "allocation_counter.hpp"
 #include "console/console_surface.hpp"
 #include "console/graphics_screen.hpp"
+#include "console/key_codes.hpp"
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/dive_state.hpp"
 #include "dive/pacer.hpp"
+#include "model/ambient.hpp"
 #include "model/compartment.hpp"
 #include "model/decompression_stop.hpp"
 
@@ -50,10 +53,14 @@ std::uint64_t soak_ticks() {
   return under_thread_sanitizer ? 100'000 : 1'000'000;
 }
 
-constexpr int up_code = 72;
-constexpr int left_code = 75;
-constexpr int right_code = 77;
-constexpr int down_code = 80;
+constexpr int up_code = scan_code::up_arrow;
+constexpr int left_code = scan_code::left_arrow;
+constexpr int right_code = scan_code::right_arrow;
+constexpr int down_code = scan_code::down_arrow;
+
+// The key queue holds 16 keys. Written out, not read from KeyQueue::capacity, so that a change
+// of the queue's size fails the soak instead of moving the model along with it.
+constexpr std::size_t keys_queued_at_most = 16;
 
 // A key text held by value, so keeping track of keys allocates nothing.
 struct Key {
@@ -96,7 +103,7 @@ class ExpectedQueue {
   [[nodiscard]] std::uint64_t dropped() const { return dropped_; }
 
  private:
-  std::array<Key, KeyQueue::capacity> ring_{};
+  std::array<Key, keys_queued_at_most> ring_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   std::uint64_t dropped_ = 0;
@@ -147,8 +154,12 @@ class SoakDriver final : public Pacer {
   SoakDriver(TextConsole& console, WatchedSurface& surface, std::uint64_t ticks, std::uint32_t seed)
       : console_(console), surface_(surface), last_random_tick_(ticks), random_(seed) {}
 
-  void before_tick(std::uint64_t tick, const DiveState& state) override {
-    if (tick > last_random_tick_ + 2 * KeyQueue::capacity + 2) {
+  // The state the loop runs on, set before the loop starts.
+  const DiveState* watched = nullptr;
+
+  void before_tick(std::uint64_t tick) override {
+    const DiveState& state = *watched;
+    if (tick > last_random_tick_ + 2 * keys_queued_at_most + 2) {
       throw std::runtime_error("the right arrow did not end the run");
     }
     if (tick == 1) {
@@ -198,7 +209,7 @@ class SoakDriver final : public Pacer {
   static constexpr std::uint64_t warm_up_tick = 2000;
 
  private:
-  static constexpr float max_tension_atm = static_cast<float>(193.0 / 33.0);
+  static constexpr float max_tension_atm = ambient_atm(deepest_ft);
 
   // Formats only on failure, into a fixed buffer: the checking itself never allocates.
   [[gnu::format(printf, 2, 3)]] void fail(const char* format, ...) {
@@ -296,7 +307,7 @@ class SoakDriver final : public Pacer {
       fail("after tick %llu the depth is %.9g ft, expected %.9g", t,
            static_cast<double>(state.depth_ft), static_cast<double>(expected_depth_));
     }
-    const auto ambient = static_cast<float>((static_cast<double>(state.depth_ft) + 33.0) / 33.0);
+    const float ambient = ambient_atm(state.depth_ft);
     if (state.ambient_atm != ambient) {
       fail("after tick %llu the ambient pressure is %.9g atm at %.9g ft", t,
            static_cast<double>(state.ambient_atm), static_cast<double>(state.depth_ft));
@@ -324,7 +335,7 @@ class SoakDriver final : public Pacer {
     }
 
     const std::size_t queued = console_.key_queue().size();
-    if (queued > KeyQueue::capacity || queued != expected_.size() ||
+    if (queued > keys_queued_at_most || queued != expected_.size() ||
         console_.key_queue().dropped() != expected_.dropped()) {
       fail("after tick %llu the key queue holds %zu keys (expected %zu) and dropped %llu", t,
            queued, expected_.size(),
@@ -430,7 +441,9 @@ TEST(Soak, AMillionTicksWithRandomKeysKeepEveryInvariantAndMemoryFlat) {
   SoakDriver driver(rig->console, rig->surface, ticks, 20261223U);
   rig->console.set_wait_hook([&driver] { driver.on_wait_begun(); });
 
-  const DiveState final_state = run_dive(rig->screen, rig->console, driver);
+  DiveState final_state = start_dive(rig->screen, rig->console);
+  driver.watched = &final_state;
+  run_dive_loop(final_state, rig->screen, rig->console, driver);
   const testing::AllocationCounts at_end = testing::allocation_counts();
   const std::uint64_t ticks_run = driver.ticks_checked();
   driver.check_final(ticks_run, final_state);
@@ -438,7 +451,7 @@ TEST(Soak, AMillionTicksWithRandomKeysKeepEveryInvariantAndMemoryFlat) {
   EXPECT_EQ(driver.failures(), 0U) << "first failure: " << driver.first_failure();
   // The right arrow is struck at tick `ticks` behind at most a full queue.
   EXPECT_GE(ticks_run, ticks);
-  EXPECT_LE(ticks_run, ticks + KeyQueue::capacity + 1);
+  EXPECT_LE(ticks_run, ticks + keys_queued_at_most + 1);
 
   // Memory does not grow: once warmed up, as many blocks and bytes are live at the end as
   // then. (Blocks allocated and freed within a tick do not count as growth.)

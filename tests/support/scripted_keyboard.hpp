@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/key_codes.hpp"
 #include "console/text_console.hpp"
 #include "dive/dive_state.hpp"
 #include "dive/pacer.hpp"
@@ -30,19 +31,19 @@ namespace divesim::testing {
 
 // Key texts as TextConsole::poll_key returns them: one character, or code 0 and a scan code.
 namespace key {
-inline const std::string up{'\0', char{72}};
-inline const std::string left{'\0', char{75}};
-inline const std::string right{'\0', char{77}};
-inline const std::string down{'\0', char{80}};
-inline const std::string home{'\0', char{71}};
-inline const std::string page_up{'\0', char{73}};
-inline const std::string end{'\0', char{79}};
-inline const std::string page_down{'\0', char{81}};
-inline const std::string insert{'\0', char{82}};
-inline const std::string del{'\0', char{83}};
-inline const std::string f1{'\0', char{59}};
-inline const std::string f10{'\0', char{68}};
-inline const std::string alt_a{'\0', char{30}};
+inline const std::string up{'\0', char{scan_code::up_arrow}};
+inline const std::string left{'\0', char{scan_code::left_arrow}};
+inline const std::string right{'\0', char{scan_code::right_arrow}};
+inline const std::string down{'\0', char{scan_code::down_arrow}};
+inline const std::string home{'\0', char{scan_code::home}};
+inline const std::string page_up{'\0', char{scan_code::page_up}};
+inline const std::string end{'\0', char{scan_code::end}};
+inline const std::string page_down{'\0', char{scan_code::page_down}};
+inline const std::string insert{'\0', char{scan_code::insert}};
+inline const std::string del{'\0', char{scan_code::del}};
+inline const std::string f1{'\0', char{scan_code::f1}};
+inline const std::string f10{'\0', char{scan_code::f10}};
+inline const std::string alt_a{'\0', char{30}};  // Alt with a letter: the letter key's scan code
 inline const std::string space{" "};
 inline const std::string enter{"\r"};
 inline const std::string escape{"\x1b"};
@@ -140,15 +141,24 @@ class ScriptedKeyboard final : public Pacer {
   // The last tick that has begun (0 before the loop).
   [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
 
-  void before_tick(std::uint64_t tick, const DiveState& state) override {
+  // The state the observer and the recording see: the one the loop runs on (start_dive's).
+  ScriptedKeyboard& watch(const DiveState& state) {
+    watched_ = &state;
+    return *this;
+  }
+
+  void before_tick(std::uint64_t tick) override {
     if (tick > tick_limit_) {
       throw ScriptError("the run went past its tick limit of " + std::to_string(tick_limit_));
     }
+    if ((tick_observer_ || recording_) && watched_ == nullptr) {
+      throw ScriptError("on_tick and record_states need the state: call watch() first");
+    }
     if (tick_observer_) {
-      tick_observer_(tick, state);
+      tick_observer_(tick, *watched_);
     }
     if (recording_) {
-      states_.push_back(state);
+      states_.push_back(*watched_);
     }
     ticks_begun_ = tick;
     if (const auto keys = before_tick_.find(tick); keys != before_tick_.end()) {
@@ -186,6 +196,7 @@ class ScriptedKeyboard final : public Pacer {
   std::map<int, std::vector<std::string>> before_wait_;
   std::map<int, std::optional<std::string>> end_wait_;
   std::map<std::uint64_t, std::vector<std::string>> before_tick_;
+  const DiveState* watched_ = nullptr;
   std::function<void(int)> wait_observer_;
   std::function<void(std::uint64_t, const DiveState&)> tick_observer_;
   bool recording_ = false;

@@ -1,5 +1,5 @@
 // Key presses as SDL reports them, turned into key texts and key-down reports.
-#include "console/platform/sdl_keyboard.hpp"
+#include "platform/desktop/sdl_keyboard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,6 @@ TEST(KeyTextOfPress, GivesThePcCodesOfTheKeysWithoutACharacter) {
       {"alt+z", key(SDL_SCANCODE_Z, SDLK_z, KMOD_LALT), scan(44)},
       // The letter counts, not the key's place: Q where a US keyboard has its A.
       {"alt+q on an AZERTY layout", key(SDL_SCANCODE_A, SDLK_q, KMOD_LALT), scan(16)},
-      {"alt+enter", key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), scan(28)},
   };
   for (const PressCase& test_case : cases) {
     EXPECT_EQ(key_text_of_press(test_case.key), test_case.text) << test_case.what;
@@ -148,11 +147,45 @@ TEST_F(KeyboardTranslatorTest, KeyWithItsOwnTextIgnoresTheTextEventThatFollows) 
   EXPECT_EQ(sink.events, (std::vector<std::string>{scan(30), scan(80)}));
 }
 
-TEST_F(KeyboardTranslatorTest, KeyWithoutPrintableTextCountsAsOneKeyDown) {
+TEST_F(KeyboardTranslatorTest, ModifierAloneGoesDownWhenReleasedUntouched) {
   keyboard.on_key_down(key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT));
+  keyboard.on_batch_end();
+  EXPECT_TRUE(sink.events.empty());
+  keyboard.on_key_up(key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
   keyboard.on_batch_end();
   EXPECT_EQ(sink.events, (std::vector<std::string>{"<down>"}));
 
+  // Shift held over a letter is a capital letter and nothing more.
+  sink.events.clear();
+  keyboard.on_key_down(key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT));
+  keyboard.on_key_down(key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT));
+  keyboard.on_text_input("A");
+  keyboard.on_key_up(key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT));
+  keyboard.on_key_up(key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT));
+  keyboard.on_batch_end();
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"A"}));
+}
+
+TEST_F(KeyboardTranslatorTest, WindowCommandsReachTheProgramNotAtAll) {
+  // F11, then Alt and Enter typed one after the other as a person types them.
+  EXPECT_EQ(keyboard.on_key_down(key(SDL_SCANCODE_F11, SDLK_F11)),
+            WindowCommand::toggle_full_screen);
+  keyboard.on_key_up(key(SDL_SCANCODE_F11, SDLK_F11));
+  keyboard.on_batch_end();
+  EXPECT_EQ(keyboard.on_key_down(key(SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT)),
+            WindowCommand::none);
+  keyboard.on_batch_end();
+  EXPECT_EQ(keyboard.on_key_down(key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)),
+            WindowCommand::toggle_full_screen);
+  keyboard.on_text_input("\r");
+  keyboard.on_batch_end();
+  keyboard.on_key_up(key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT));
+  keyboard.on_key_up(key(SDL_SCANCODE_LALT, SDLK_LALT));
+  keyboard.on_batch_end();
+  EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(KeyboardTranslatorTest, KeyWithoutPrintableTextCountsAsOneKeyDown) {
   // A dead key, then a letter whose text lies outside 32 to 126: two presses, two key-downs.
   sink.events.clear();
   keyboard.on_key_down(key(SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE));

@@ -1,5 +1,5 @@
 // Where the 4:3 picture stands in a client area, and the size the window opens with.
-#include "console/platform/window_geometry.hpp"
+#include "platform/shared/window_geometry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,102 @@
+// The desktop backend: sets up the window, wires the program to it, and runs the two threads.
+//
+// The main thread owns everything SDL: it opens the window, runs the event loop, feeds the
+// console's key queue and paints. The program runs on a thread of its own and touches SDL only
+// through the FrameExchange. A third, small thread waits for SIGINT and SIGTERM.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "console/fatal_error.hpp"
+#include "platform/desktop/event_loop.hpp"
+#include "platform/desktop/frame_exchange.hpp"
+#include "platform/desktop/program_side.hpp"
+#include "platform/desktop/sdl_window.hpp"
+#include "platform/desktop/signal_watcher.hpp"
+#include "platform/platform.hpp"
+
+namespace divesim {
+namespace {
+
+// What a FatalError without a cause of its own says on its second line.
+constexpr const char* console_fault_cause =
+    "the program asked the console for a text position, window or drawing outside its range";
+
+void print_line(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+void print_fatal(std::string_view cause) {
+  print_line(illegal_function_call_text);
+  print_line(cause);
+  std::fflush(stderr);
+}
+
+ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextConsole& console,
+                           TickTimer& timer) {
+  try {
+    program(screen, console, timer);
+  } catch (const FatalError& error) {
+    return {EXIT_FAILURE, error.what(),
+            error.cause().empty() ? console_fault_cause : error.cause()};
+  } catch (const std::exception& error) {
+    return {EXIT_FAILURE, error.what(), {}};
+  }
+  return {};
+}
+
+}  // namespace
+
+int run_platform(const Program& program, const PlatformOptions& options) {
+  FrameExchange exchange;
+  const SignalWatcher signals([&exchange] { exchange.request_quit(); });
+
+  if (std::string cause = open_video(); !cause.empty()) {
+    print_fatal(cause);
+    return EXIT_FAILURE;
+  }
+  Window window;
+  const Uint32 first_event = SDL_RegisterEvents(2);
+  if (std::string cause = window.open(options);
+      !cause.empty() || first_event == static_cast<Uint32>(-1)) {
+    print_fatal(cause.empty() ? SDL_GetError() : cause);
+    window.destroy();
+    SDL_Quit();
+    return EXIT_FAILURE;
+  }
+  const LoopEvents events{first_event, first_event + 1};
+  if (!exchange.open(events.frame, events.end)) {
+    quit_now(exchange, window);
+  }
+
+  GraphicsScreen screen;
+  TextConsole console(screen);
+  screen.attach_console(console);
+  WindowDisplay display(exchange);
+  console.set_wait_hook([&display, &screen] { display.present(screen); });
+  DesktopTimer timer(screen, display, console.key_queue());
+
+  // The screen as it is before the program sets its mode.
+  exchange.publish(screen);
+  std::thread program_thread(
+      [&] { exchange.report_end(run_program(program, screen, console, timer)); });
+
+  run_event_loop(exchange, window, console.keyboard(), events);
+
+  close_window(exchange, window);
+  program_thread.join();
+  const ProgramOutcome outcome = exchange.outcome();
+  if (!outcome.first_line.empty()) {
+    print_line(outcome.first_line);
+    if (!outcome.second_line.empty()) {
+      print_line(outcome.second_line);
+    }
+  }
+  return outcome.status;
+}
+
+}  // namespace divesim

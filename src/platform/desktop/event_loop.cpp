@@ -1,0 +1,102 @@
+// The window's event loop: SDL events in, key texts to the console, frames to the window.
+#include "platform/desktop/event_loop.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "platform/desktop/sdl_keyboard.hpp"
+
+namespace divesim {
+namespace {
+
+// The window events after which the window shows nothing until it is painted again.
+bool window_needs_repaint(Uint8 window_event) {
+  switch (window_event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// SDL_Quit is not called: the process ends right after, and the system reclaims the rest. On
+// X11, SDL wakes the event loop from other threads by sending an event to the window over a
+// second connection to the X server; such a wake-up may still be on its way when the window is
+// destroyed over the first, and the X server then answers it with a BadWindow error. Nothing
+// reads that answer unless SDL_Quit closes the second connection, and then Xlib's default error
+// handler would end the process with status 1.
+void close_window(FrameExchange& exchange, Window& window) {
+  exchange.close();
+  window.destroy();
+}
+
+// std::_Exit ends the program thread where it stands and runs no destructors or exit handlers
+// that could race with it.
+void quit_now(FrameExchange& exchange, Window& window) {
+  close_window(exchange, window);
+  std::_Exit(EXIT_SUCCESS);
+}
+
+void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
+                    const LoopEvents& events) {
+  KeyboardTranslator keyboard(keys);
+  Frame frame;
+  std::uint64_t frame_sequence = 0;
+  bool program_ended = false;
+  while (!program_ended) {
+    SDL_Event event{};
+    if (SDL_WaitEvent(&event) == 0) {
+      std::fprintf(stderr, "Illegal function call\n%s\n", SDL_GetError());
+      close_window(exchange, window);
+      std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
+    }
+    bool repaint = false;
+    do {
+      switch (event.type) {
+        case SDL_QUIT:
+          quit_now(exchange, window);
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            quit_now(exchange, window);
+          }
+          repaint = repaint || window_needs_repaint(event.window.event);
+          break;
+        case SDL_KEYDOWN:
+          if (keyboard.on_key_down(event.key.keysym) == WindowCommand::toggle_full_screen) {
+            window.toggle_full_screen();
+          }
+          break;
+        case SDL_KEYUP:
+          keyboard.on_key_up(event.key.keysym);
+          break;
+        case SDL_TEXTINPUT:
+          keyboard.on_text_input(std::data(event.text.text));
+          break;
+        default:
+          if (event.type == events.frame) {
+            repaint = true;
+          } else if (event.type == events.end) {
+            program_ended = true;
+          }
+          break;
+      }
+    } while (!program_ended && SDL_PollEvent(&event) == 1);
+    keyboard.on_batch_end();
+    if (repaint && !program_ended) {
+      if (exchange.take_frame(frame, frame_sequence)) {
+        window.upload(frame);
+      }
+      window.paint();
+    }
+  }
+}
+
+}  // namespace divesim

@@ -1,0 +1,47 @@
+// The signal thread: SIGINT and SIGTERM, taken with sigwait.
+#include "platform/desktop/signal_watcher.hpp"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace divesim {
+
+SignalWatcher::SignalWatcher(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+  sigemptyset(&signals_);
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      sigaddset(&signals_, signal_number);
+      wake_signal_ = signal_number;
+    }
+  }
+  if (wake_signal_ == 0) {
+    return;
+  }
+  pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+  thread_ = std::thread([this] { watch(); });
+}
+
+SignalWatcher::~SignalWatcher() {
+  if (thread_.joinable()) {
+    stopping_ = true;
+    pthread_kill(thread_.native_handle(), wake_signal_);
+    thread_.join();
+  }
+}
+
+void SignalWatcher::watch() {
+  for (;;) {
+    int signal_number = 0;
+    if (sigwait(&signals_, &signal_number) != 0) {
+      continue;
+    }
+    if (stopping_) {
+      return;
+    }
+    on_signal_();
+  }
+}
+
+}  // namespace divesim

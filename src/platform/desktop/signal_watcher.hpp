@@ -1,0 +1,36 @@
+// Waits for SIGINT and SIGTERM on a thread of its own, so that they end the program cleanly.
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace divesim {
+
+// Takes SIGINT and SIGTERM off every thread and waits for them on one of its own, which calls
+// `on_signal`. Only signals whose disposition is the default are taken: a SIGINT that the
+// starting shell chose to ignore (a background job) stays ignored. Must be created before any
+// other thread starts, so that all of them inherit the blocked signals.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(std::function<void()> on_signal);
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+  SignalWatcher(SignalWatcher&&) = delete;
+  SignalWatcher& operator=(SignalWatcher&&) = delete;
+  // The signals stay blocked: one arriving after this is left pending while the process ends.
+  ~SignalWatcher();
+
+ private:
+  void watch();
+
+  std::function<void()> on_signal_;
+  sigset_t signals_{};
+  int wake_signal_ = 0;
+  std::atomic<bool> stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace divesim
