@@ -10,6 +10,7 @@
 
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
+#include "console/key_codes.hpp"
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/dive_state.hpp"
@@ -20,7 +21,7 @@
 namespace divesim {
 namespace {
 
-constexpr std::array<char, 2> down_arrow_text{'\0', static_cast<char>(80)};
+constexpr std::array<char, 2> down_arrow_text{'\0', static_cast<char>(scan_code::down_arrow)};
 constexpr std::string_view down_arrow{down_arrow_text.data(), down_arrow_text.size()};
 
 // The program after its real start-up (pages ended by a key going down, layout drawn), taken
@@ -41,19 +42,19 @@ struct DeepDive {
     draw_dive_layout(screen, console, state.compartments);
     for (int key = 0; key < 50; ++key) {
       console.keyboard().push_key(down_arrow);
-      if (!run_tick(state, screen, console)) {
+      if (run_tick(state, screen, console) == TickOutcome::ended) {
         return;
       }
     }
     // Held at 100 ft the 10-minute compartment fills on the 1360th tick; a few more ticks put
     // the stop on screen for good.
     for (int tick = 0; tick < 5000 && state.deco_latched == 0.0F; ++tick) {
-      if (!run_tick(state, screen, console)) {
+      if (run_tick(state, screen, console) == TickOutcome::ended) {
         return;
       }
     }
     for (int tick = 0; tick < 10; ++tick) {
-      if (!run_tick(state, screen, console)) {
+      if (run_tick(state, screen, console) == TickOutcome::ended) {
         return;
       }
     }
