@@ -171,14 +171,16 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
 }
 
 std::string help_text() {
-  return R"(Usage: divesim [OPTION]...
+  std::string text = R"(Usage: divesim [OPTION]...
 Steer a simulated dive with the arrow keys and watch six tissue compartments take up
 and give off inert gas, each drawn as a bucket that fills toward its brim.
 A teaching model, not a dive planner: do not plan real dives with it.
 
 Options:
   --speed N      simulated seconds per real second, a whole number from 1 to 1000
-                 (default 20; 1 is a dive in real time)
+                 (default )";
+  text += std::to_string(default_ticks_per_second);
+  text += R"(; 1 is a dive in real time)
   --fullscreen   start in full screen
   --scale K      open a window of K x 320 by K x 240 pixels, K from 1 to 8
                  (default: 960 x 720, or the largest such size the desktop fits)
@@ -198,6 +200,7 @@ Exit status:
   1  a fatal error, or no display to open the window on
   2  a faulty command line
 )";
+  return text;
 }
 
 std::string version_text() {

@@ -6,10 +6,11 @@
 #include <span>
 #include <string>
 
+#include "dive/real_time_pacer.hpp"
+
 namespace divesim {
 
-// Simulated seconds per real second: the default, and the range --speed accepts.
-inline constexpr int default_speed = 20;
+// Simulated seconds per real second that --speed accepts.
 inline constexpr int lowest_speed = 1;
 inline constexpr int highest_speed = 1000;
 // Window size in multiples of 320 x 240 that --scale accepts; 0 means it was not given.
@@ -18,7 +19,7 @@ inline constexpr int highest_scale = 8;
 
 // What a run of the program is asked to do.
 struct ProgramOptions {
-  int ticks_per_second = default_speed;
+  int ticks_per_second = default_ticks_per_second;
   bool full_screen = false;
   int scale = 0;  // 0: the window's own default size
   friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
