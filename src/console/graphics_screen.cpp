@@ -233,7 +233,7 @@ void GraphicsScreen::set_mode(int mode) {
   background_colour_ = 0;
   foreground_colour_ = 3;
   window_active_ = false;
-  screen_orientation_ = true;
+  y_axis_ = YAxis::down;
   window_x1_ = 0.0;
   window_y1_ = 0.0;
   window_x2_ = 0.0;
@@ -254,7 +254,7 @@ void GraphicsScreen::set_background(int colour) {
   ++revision_;
 }
 
-void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, bool screen_orientation) {
+void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, YAxis y_axis) {
   if (!mode_set_ || x1 == x2 || y1 == y2 || !std::isfinite(x1) || !std::isfinite(y1) ||
       !std::isfinite(x2) || !std::isfinite(y2)) {
     throw FatalError{};
@@ -265,7 +265,7 @@ void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, bool scr
   window_y2_ = static_cast<double>(std::max(y1, y2));
   scale_x_ = static_cast<double>(last_column) / (window_x2_ - window_x1_);
   scale_y_ = static_cast<double>(last_row) / (window_y2_ - window_y1_);
-  screen_orientation_ = screen_orientation;
+  y_axis_ = y_axis;
   window_active_ = true;
 }
 
@@ -283,7 +283,7 @@ PixelPoint GraphicsScreen::to_pixel(float x, float y) const {
             nearest_pixel(static_cast<double>(y), 0.0, 1.0)};
   }
   const int column = nearest_pixel(static_cast<double>(x), window_x1_, scale_x_);
-  const int row = screen_orientation_
+  const int row = y_axis_ == YAxis::down
                       ? nearest_pixel(static_cast<double>(y), window_y1_, scale_y_)
                       : -nearest_pixel(static_cast<double>(y), window_y2_, scale_y_);
   return {column, row};
@@ -385,9 +385,9 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
   if (!is_colour_number(ink) || !is_colour_number(paper)) {
     throw FatalError{};
   }
-  if (row < 1 || row > TextConsole::grid_rows || column < 1 || column > TextConsole::grid_columns) {
-    return;
-  }
+  check(row >= 1 && row <= TextConsole::grid_rows && column >= 1 &&
+            column <= TextConsole::grid_columns,
+        "a text cell lies on the 40 x 25 grid");
   const Glyph& shape = glyph(character);
   const int left = cell_px * (column - 1);
   const int top = cell_px * (row - 1);
@@ -405,15 +405,15 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   if (!is_colour_number(fill)) {
     throw FatalError{};
   }
-  if (top < 1 || bottom > TextConsole::grid_rows || top > bottom) {
-    return;
-  }
+  check(top >= 1 && top <= bottom && bottom <= TextConsole::grid_rows,
+        "a scrolled band of text rows lies on the grid, top row first");
   constexpr auto text_row_px = static_cast<std::size_t>(cell_px) * width_px;
   const auto band =
       std::span(pixels_).subspan(static_cast<std::size_t>(top - 1) * text_row_px,
                                  static_cast<std::size_t>(bottom - top + 1) * text_row_px);
   std::copy(band.begin() + static_cast<std::ptrdiff_t>(text_row_px), band.end(), band.begin());
-  std::ranges::fill(band.last(text_row_px), static_cast<std::uint8_t>(fill));
+  const auto vacated = band.last(text_row_px);
+  std::fill(vacated.begin(), vacated.end(), static_cast<std::uint8_t>(fill));
   ++revision_;
 }
 

@@ -11,6 +11,10 @@ namespace divesim {
 
 class TextConsole;
 
+namespace testing {
+class PixelLineProbe;
+}
+
 struct PixelPoint {
   int column = 0;
   int row = 0;
@@ -23,6 +27,9 @@ struct Rgb {
   std::uint8_t blue = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+// Which way world y grows on the screen: down, as pixel rows do (the system's window), or up.
+enum class YAxis : std::uint8_t { down, up };
 
 // The 16 colours of the CGA palette; background_colour picks colour number 0 from these.
 extern const std::array<Rgb, 16> cga_palette;
@@ -46,7 +53,7 @@ class GraphicsScreen final : public ConsoleSurface {
   // change: no pixel changes its number.
   void set_background(int colour);
   // Sorts the corners, computes the scales; FatalError before set_mode or for an empty window.
-  void set_window(float x1, float y1, float x2, float y2, bool screen_orientation);
+  void set_window(float x1, float y1, float x2, float y2, YAxis y_axis);
   // All pixels 0, then TextConsole::home_cursor. Window and palette stay.
   void clear();
   // A solid line between two world points, both ends included, clipped to the raster. Colour -1
@@ -56,9 +63,9 @@ class GraphicsScreen final : public ConsoleSurface {
   void plot(float x, float y, int colour);
   // World point to pixel: the nearest integer to the exact product, ties to even.
   [[nodiscard]] PixelPoint to_pixel(float x, float y) const;
-  // The pixel half of draw_line: outcode clipping, then the quarter-pixel error walk.
-  void draw_pixel_line(PixelPoint a, PixelPoint b, int colour);
 
+  // The console's cell operations. The cells and bands must lie on the 40 x 25 grid (the console
+  // keeps its cursor and viewport there); anything else stops the program with a check.
   void paint_cell(int row, int column, char character, int ink, int paper) override;
   void scroll_band_up(int top, int bottom, int fill) override;
 
@@ -77,6 +84,12 @@ class GraphicsScreen final : public ConsoleSurface {
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
  private:
+  // The line walk's tests draw between pixel ends directly, past the world mapping.
+  friend class testing::PixelLineProbe;
+
+  // The pixel half of draw_line: outcode clipping, then the quarter-pixel error walk.
+  void draw_pixel_line(PixelPoint a, PixelPoint b, int colour);
+
   void set_pixel(int column, int row, int colour) {
     pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)] =
         static_cast<std::uint8_t>(colour);
@@ -88,7 +101,7 @@ class GraphicsScreen final : public ConsoleSurface {
   int background_colour_ = 0;
   int foreground_colour_ = 3;
   bool window_active_ = false;
-  bool screen_orientation_ = true;
+  YAxis y_axis_ = YAxis::down;
   double window_x1_ = 0.0;
   double window_y1_ = 0.0;
   double window_x2_ = 0.0;

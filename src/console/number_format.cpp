@@ -1,10 +1,11 @@
 // The system's one number format: a sign slot, at most seven significant digits, one blank.
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
 
 #include "console/text_console.hpp"
 
@@ -13,41 +14,145 @@ namespace divesim {
 namespace {
 
 constexpr int kept_digits = 7;
-// Sixteen significant digits of the value decide the rounding on the eighth.
-constexpr int expansion_precision = 15;
 
-// The kept digits of a positive magnitude, rounded half-up on the eighth significant digit,
-// without trailing zeros, and the power of ten of the first of them.
+// The first sixteen significant digits of a positive finite float, rounded to nearest (a tie to
+// the even digit) on the seventeenth, and the power of ten of the first digit. Worked out
+// exactly in whole numbers, so every standard library and machine gives the same digits: the
+// float is m x 2^k with a whole m below 2^24, and its decimal digits are those of the whole
+// number m x 2^k for k >= 0 (at most 39 digits), or those of m x 5^-k with the point -k places
+// from the right for k < 0 (at most 112 digits), because 2^k = 5^-k x 10^k.
+constexpr std::size_t expansion_digits = 16;
+
+struct Expansion {
+  std::array<char, expansion_digits> digits{};
+  int first_exponent = 0;
+};
+
+// A whole number in base 10^9, least significant limb first; 13 limbs hold 117 digits.
+class WholeNumber {
+ public:
+  explicit WholeNumber(std::uint32_t value) { limbs_[0] = value; }
+
+  // Multiplies by a factor below 2^32; a limb times the factor plus the carry stays below 2^63.
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const std::uint64_t product = (std::uint64_t{limbs_[i]} * factor) + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product % limb_base);
+      carry = product / limb_base;
+    }
+    while (carry != 0) {
+      limbs_[size_++] = static_cast<std::uint32_t>(carry % limb_base);
+      carry /= limb_base;
+    }
+  }
+
+  // Writes the decimal digits, most significant first, and returns how many there are.
+  [[nodiscard]] std::size_t write_digits(std::span<char> out) const {
+    std::size_t count = 0;
+    std::array<char, limb_digits> limb_text{};
+    for (std::size_t i = size_; i-- > 0;) {
+      std::uint32_t limb = limbs_[i];
+      for (std::size_t d = limb_digits; d-- > 0;) {
+        limb_text[d] = static_cast<char>('0' + (limb % 10));
+        limb /= 10;
+      }
+      std::size_t first = 0;
+      if (i == size_ - 1) {  // no leading zeros on the top limb, which is never zero
+        while (limb_text[first] == '0') {
+          ++first;
+        }
+      }
+      for (std::size_t d = first; d < limb_digits; ++d) {
+        out[count++] = limb_text[d];
+      }
+    }
+    return count;
+  }
+
+  static constexpr std::size_t limb_digits = 9;
+
+ private:
+  static constexpr std::uint32_t limb_base = 1'000'000'000;
+  std::array<std::uint32_t, 13> limbs_{};
+  std::size_t size_ = 1;
+};
+
+Expansion sixteen_digits(float magnitude) {
+  int binary_exponent = 0;
+  const float fraction = std::frexp(magnitude, &binary_exponent);  // in [0.5, 1)
+  auto m = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  int k = binary_exponent - 24;
+  while ((m & 1U) == 0) {
+    m >>= 1U;
+    ++k;
+  }
+
+  WholeNumber whole(m);
+  constexpr int two_step = 30;   // 2^30 below 2^32
+  constexpr int five_step = 13;  // 5^13 = 1220703125 below 2^32
+  for (int left = k; left > 0;) {
+    const int step = std::min(left, two_step);
+    whole.multiply(std::uint32_t{1} << static_cast<unsigned>(step));
+    left -= step;
+  }
+  for (int left = -k; left > 0;) {
+    const int step = std::min(left, five_step);
+    std::uint32_t power = 1;
+    for (int i = 0; i < step; ++i) {
+      power *= 5;
+    }
+    whole.multiply(power);
+    left -= step;
+  }
+
+  std::array<char, 13 * WholeNumber::limb_digits> exact{};
+  const std::size_t count = whole.write_digits(exact);
+  Expansion expansion;
+  expansion.first_exponent = static_cast<int>(count) - 1 - std::max(-k, 0);
+  for (std::size_t i = 0; i < expansion_digits; ++i) {
+    expansion.digits[i] = i < count ? exact[i] : '0';
+  }
+  if (count <= expansion_digits) {
+    return expansion;
+  }
+  const char next = exact[expansion_digits];
+  const bool tail_beyond = std::any_of(exact.begin() + expansion_digits + 1,
+                                       exact.begin() + static_cast<std::ptrdiff_t>(count),
+                                       [](char c) { return c != '0'; });
+  const bool last_odd = (expansion.digits[expansion_digits - 1] - '0') % 2 == 1;
+  if (next < '5' || (next == '5' && !tail_beyond && !last_odd)) {
+    return expansion;
+  }
+  std::size_t position = expansion_digits;
+  while (position > 0 && expansion.digits[position - 1] == '9') {
+    expansion.digits[position - 1] = '0';
+    --position;
+  }
+  if (position == 0) {
+    expansion.digits[0] = '1';
+    ++expansion.first_exponent;
+  } else {
+    ++expansion.digits[position - 1];
+  }
+  return expansion;
+}
+
+// The kept digits of a positive magnitude, rounded half-up on the eighth significant digit of
+// its sixteen-digit expansion, without trailing zeros, and the power of ten of the first of them.
 struct Significand {
   std::array<char, kept_digits> digits{};
   int count = 0;
   int first_exponent = 0;
 };
 
-Significand significand_of(double magnitude) {
-  // "d.ddddddddddddddde+XX": one digit, the point, fifteen digits, the exponent.
-  std::array<char, 32> expansion{};
-  const auto result = std::to_chars(expansion.begin(), expansion.end(), magnitude,
-                                    std::chars_format::scientific, expansion_precision);
-  const std::string_view text(expansion.data(),
-                              static_cast<std::size_t>(result.ptr - expansion.data()));
-
+Significand significand_of(float magnitude) {
+  const Expansion expansion = sixteen_digits(magnitude);
   Significand kept;
-  kept.digits[0] = text[0];
-  for (std::size_t i = 1; i < kept_digits; ++i) {
-    kept.digits[i] = text[i + 1];  // past the point
-  }
+  std::copy_n(expansion.digits.begin(), kept_digits, kept.digits.begin());
   kept.count = kept_digits;
-  const char eighth = text[kept_digits + 1];
-
-  // The exponent after the 'e': a sign, then two or three digits.
-  const std::string_view exponent_text = text.substr(text.find('e') + 1);
-  for (const char c : exponent_text.substr(1)) {
-    kept.first_exponent = kept.first_exponent * 10 + (c - '0');
-  }
-  if (exponent_text.front() == '-') {
-    kept.first_exponent = -kept.first_exponent;
-  }
+  kept.first_exponent = expansion.first_exponent;
+  const char eighth = expansion.digits[kept_digits];
 
   if (eighth >= '5') {
     int position = kept.count;
@@ -138,12 +243,12 @@ std::string TextConsole::format_number(float value) {
   TextBuffer out;
   // Zero of either sign takes the blank.
   out.put(value < 0.0F ? '-' : ' ');
-  const double magnitude = std::fabs(static_cast<double>(value));
+  const float magnitude = std::fabs(value);
   if (std::isinf(magnitude)) {
     out.put('I');
     out.put('N');
     out.put('F');
-  } else if (magnitude == 0.0) {
+  } else if (magnitude == 0.0F) {
     out.put('0');
   } else {
     const Significand kept = significand_of(magnitude);
