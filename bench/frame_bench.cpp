@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/graphics_screen.hpp"
-#include "platform/desktop/frame_texels.hpp"
 #include "console/text_console.hpp"
+#include "platform/desktop/frame_texels.hpp"
 
 namespace divesim {
 namespace {
@@ -32,7 +32,8 @@ struct FrameSource {
     screen.set_mode(1);
     screen.set_background(1);
     for (int row = 0; row < GraphicsScreen::height_px; ++row) {
-      screen.draw_pixel_line({0, row}, {GraphicsScreen::width_px - 1, row}, row % 4);
+      const auto y = static_cast<float>(row);  // no window: world points are pixels
+      screen.draw_line(0.0F, y, static_cast<float>(GraphicsScreen::width_px - 1), y, row % 4);
     }
   }
 };

@@ -63,7 +63,7 @@ const std::array<TextLabel, 8> key_help_labels = {{
 void show_intro_pages(GraphicsScreen& screen, TextConsole& console) {
   screen.set_mode(1);
   screen.set_background(1);
-  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
 
   // Entry k lands on row k; the last one leaves the cursor on row 24, so nothing scrolls.
   screen.clear();

@@ -17,11 +17,13 @@
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "support/pixel_line_probe.hpp"
 #include "support/raster_picture.hpp"
 
 namespace divesim {
 namespace {
 
+using testing::draw_pixel_line;
 using testing::raster_matches;
 
 constexpr int width = GraphicsScreen::width_px;
@@ -48,7 +50,7 @@ class PixelScreenTest : public ::testing::Test {
 
   PixelSet line_pixels(PixelPoint a, PixelPoint b) {
     screen.clear();
-    screen.draw_pixel_line(a, b, 3);
+    draw_pixel_line(screen, a, b, 3);
     return lit_pixels(screen);
   }
 
@@ -60,7 +62,7 @@ class WorldScreenTest : public PixelScreenTest {
  protected:
   void SetUp() override {
     PixelScreenTest::SetUp();
-    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
   }
 };
 
@@ -100,7 +102,7 @@ TEST_F(WorldScreenTest, PlotsJustBeyondTheTopEdgeOnlyWhenThePointRoundsOntoIt) {
 }
 
 TEST_F(WorldScreenTest, UpwardOrientationPutsTheUpperCornerOnTheTopRow) {
-  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, false);
+  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::up);
   EXPECT_EQ(screen.to_pixel(0.0F, 240.0F).row, 0);
   EXPECT_EQ(screen.to_pixel(0.0F, -160.0F).row, 199);
   // (40 - 240) * scale is a hair above -99.5, so it is -99 and the row is 99.
@@ -109,7 +111,7 @@ TEST_F(WorldScreenTest, UpwardOrientationPutsTheUpperCornerOnTheTopRow) {
 }
 
 TEST_F(WorldScreenTest, CornersGivenInAnyOrderMakeTheSameWindow) {
-  screen.set_window(3600.0F, 240.0F, 0.0F, -160.0F, true);
+  screen.set_window(3600.0F, 240.0F, 0.0F, -160.0F, YAxis::down);
   EXPECT_EQ(screen.to_pixel(1800.0F, 40.0F), (PixelPoint{160, 99}));
   EXPECT_EQ(screen.to_pixel(0.0F, -160.0F), (PixelPoint{0, 0}));
 }
@@ -142,7 +144,7 @@ TEST_F(PixelScreenTest, RoundsTheExactProductToNearestWithTiesToEven) {
       {-0.5F, 318.5F, 0.0F, 0},
   };
   for (const WindowedMappingCase& c : cases) {
-    screen.set_window(c.x1, 0.0F, c.x2, 199.0F, true);
+    screen.set_window(c.x1, 0.0F, c.x2, 199.0F, YAxis::down);
     EXPECT_EQ(screen.to_pixel(c.x, 0.0F).column, c.column)
         << "window " << c.x1 << " to " << c.x2 << ", x = " << c.x;
   }
@@ -171,7 +173,7 @@ TEST_F(PixelScreenTest, FarAwayPointsKeepTheirPlaceUpTo32767PixelsAndAreHeldBeyo
 }
 
 TEST_F(PixelScreenTest, ALineWhoseEndsMeetSetsOnePixel) {
-  screen.draw_pixel_line({5, 3}, {5, 3}, 2);
+  draw_pixel_line(screen, {5, 3}, {5, 3}, 2);
   EXPECT_TRUE(raster_matches(screen, 3, 1,
                              {
                                  "00000",
@@ -196,30 +198,30 @@ std::array<std::pair<PixelPoint, PixelPoint>, 2> both_ways(PixelPoint a, PixelPo
 TEST_F(PixelScreenTest, ShortLinesStepAQuarterPixelEarlyInBothDirections) {
   for (const auto& [from, to] : both_ways({0, 0}, {4, 1})) {
     screen.clear();
-    screen.draw_pixel_line(from, to, 3);
+    draw_pixel_line(screen, from, to, 3);
     EXPECT_TRUE(raster_matches(screen, 0, 0, {"300000", "033330", "000000"})) << describe(from, to);
   }
   for (const auto& [from, to] : both_ways({0, 1}, {4, 0})) {
     screen.clear();
-    screen.draw_pixel_line(from, to, 3);
+    draw_pixel_line(screen, from, to, 3);
     EXPECT_TRUE(raster_matches(screen, 0, 0, {"033330", "300000", "000000"})) << describe(from, to);
   }
   for (const auto& [from, to] : both_ways({0, 0}, {1, 3})) {
     screen.clear();
-    screen.draw_pixel_line(from, to, 3);
+    draw_pixel_line(screen, from, to, 3);
     EXPECT_TRUE(raster_matches(screen, 0, 0, {"300", "030", "030", "030", "000"}))
         << describe(from, to);
   }
   // Slope 1 steps diagonally at every pixel.
   for (const auto& [from, to] : both_ways({3, 0}, {0, 3})) {
     screen.clear();
-    screen.draw_pixel_line(from, to, 3);
+    draw_pixel_line(screen, from, to, 3);
     EXPECT_TRUE(raster_matches(screen, 0, 0, {"00030", "00300", "03000", "30000", "00000"}))
         << describe(from, to);
   }
   for (const auto& [from, to] : both_ways({1, 2}, {5, 2})) {
     screen.clear();
-    screen.draw_pixel_line(from, to, 3);
+    draw_pixel_line(screen, from, to, 3);
     EXPECT_TRUE(raster_matches(screen, 0, 1, {"0000000", "0333330", "0000000"}))
         << describe(from, to);
   }
@@ -300,7 +302,7 @@ TEST_F(PixelScreenTest, ClipsEndsOntoTheBordersRoundingHalvesAwayFromZero) {
 }
 
 TEST_F(PixelScreenTest, ClipsTheLongDiagonalToTheRaster) {
-  screen.draw_pixel_line({-32767, -32767}, {32767, 32767}, 1);
+  draw_pixel_line(screen, {-32767, -32767}, {32767, 32767}, 1);
   PixelSet diagonal;
   for (int k = 0; k < height; ++k) {
     diagonal.insert({k, k});
@@ -425,7 +427,7 @@ TEST_F(PixelScreenTest, ModeOneShowsBlackThenTheBackgroundAndFixedColoursOneToTh
   EXPECT_EQ(screen.shown_colour(2), light_magenta);
   EXPECT_EQ(screen.shown_colour(3), bright_white);
 
-  screen.draw_pixel_line({0, 0}, {319, 0}, 2);
+  draw_pixel_line(screen, {0, 0}, {319, 0}, 2);
   const GraphicsScreen::Pixels before = screen.pixels();
   screen.set_background(1);
   EXPECT_EQ(screen.background_colour(), 1);
@@ -453,7 +455,7 @@ TEST(GraphicsScreenConsole, SetModeResetsAndClearHomesTheAttachedConsole) {
   EXPECT_EQ(console.cursor_column(), 1);
 
   screen.set_background(1);
-  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+  screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
   screen.draw_line(0.0F, -160.0F, 3600.0F, 240.0F, 2);
   console.print_text("DEPTH");
   console.print_text("TIME");
@@ -504,7 +506,7 @@ struct ScreenState {
 TEST(GraphicsScreenFailures, CallsBeforeTheModeIsSetFailAndChangeNothing) {
   GraphicsScreen screen;
   const ScreenState before(screen);
-  EXPECT_THROW(screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true), FatalError);
+  EXPECT_THROW(screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down), FatalError);
   EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F, 3), FatalError);
   EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F), FatalError);
   EXPECT_THROW(screen.plot(1.0F, 1.0F, 3), FatalError);
@@ -521,9 +523,12 @@ TEST_F(WorldScreenTest, IllegalCallsFailWithTheOneMessageAndChangeNothing) {
   const std::vector<std::pair<const char*, std::function<void()>>> calls = {
       {"set_mode(2)", [this] { screen.set_mode(2); }},
       {"set_mode(-1)", [this] { screen.set_mode(-1); }},
-      {"set_window with x1 == x2", [this] { screen.set_window(5.0F, 0.0F, 5.0F, 10.0F, true); }},
-      {"set_window with y1 == y2", [this] { screen.set_window(0.0F, 3.0F, 10.0F, 3.0F, true); }},
-      {"set_window with a NaN corner", [this] { screen.set_window(0.0F, NAN, 10.0F, 3.0F, true); }},
+      {"set_window with x1 == x2",
+       [this] { screen.set_window(5.0F, 0.0F, 5.0F, 10.0F, YAxis::down); }},
+      {"set_window with y1 == y2",
+       [this] { screen.set_window(0.0F, 3.0F, 10.0F, 3.0F, YAxis::down); }},
+      {"set_window with a NaN corner",
+       [this] { screen.set_window(0.0F, NAN, 10.0F, 3.0F, YAxis::down); }},
       {"set_background(-1)", [this] { screen.set_background(-1); }},
       {"set_background(16)", [this] { screen.set_background(16); }},
       {"draw_line in colour 4", [this] { screen.draw_line(0.0F, 0.0F, 100.0F, 0.0F, 4); }},
@@ -552,7 +557,7 @@ TEST_F(PixelScreenTest, EveryChangeOfThePictureMovesTheRevision) {
       {"draw_line", [this] { screen.draw_line(0.0F, 0.0F, 5.0F, 5.0F, 1); }},
       {"draw_pixel_line",
        [this] {
-         screen.draw_pixel_line({0, 9}, {9, 9}, 2);
+         draw_pixel_line(screen, {0, 9}, {9, 9}, 2);
        }},
       {"plot", [this] { screen.plot(3.0F, 4.0F, 2); }},
       {"paint_cell", [this] { screen.paint_cell(2, 2, 'W', 3, 0); }},
@@ -585,7 +590,7 @@ std::vector<std::string> cell_picture(const Glyph& shape) {
 TEST_F(PixelScreenTest, PaintCellReplacesTheWholeCellOverGraphics) {
   // A block of colour 2 over text cells (1, 1) to (3, 3), then 'A' into the middle cell (2, 2).
   for (int row = 0; row < 24; ++row) {
-    screen.draw_pixel_line({0, row}, {23, row}, 2);
+    draw_pixel_line(screen, {0, row}, {23, row}, 2);
   }
   screen.paint_cell(2, 2, 'A', 3, 0);
   EXPECT_TRUE(raster_matches(screen, 7, 7,
@@ -613,7 +618,7 @@ TEST_F(PixelScreenTest, PaintCellReplacesTheWholeCellOverGraphics) {
   EXPECT_TRUE(raster_matches(screen, 7, 7, {"2222222222", "2111111112", "2111111112"}));
 }
 
-TEST_F(PixelScreenTest, PaintCellReachesTheCornerCellsAndIgnoresCellsOffTheGrid) {
+TEST_F(PixelScreenTest, PaintCellReachesTheCornerCells) {
   screen.paint_cell(25, 40, '|', 3, 0);
   EXPECT_TRUE(raster_matches(screen, 312, 192,
                              {
@@ -628,19 +633,30 @@ TEST_F(PixelScreenTest, PaintCellReachesTheCornerCellsAndIgnoresCellsOffTheGrid)
                              }));
   screen.paint_cell(1, 1, '|', 3, 0);
   EXPECT_TRUE(raster_matches(screen, 0, 0, {"00030000"}));
-  const GraphicsScreen::Pixels before = screen.pixels();
+}
+
+// The console never leaves the grid; a call that does is a fault of the caller, and the screen
+// stops the program rather than paint a wrong place or nothing.
+TEST_F(PixelScreenTest, CellsAndBandsOffTheGridStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto& [row, column] :
        std::vector<std::pair<int, int>>{{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-3, -3}}) {
-    screen.paint_cell(row, column, '#', 3, 1);
+    EXPECT_DEATH(screen.paint_cell(row, column, '#', 3, 1),
+                 "internal check failed: a text cell lies on the 40 x 25 grid")
+        << "cell " << row << ", " << column;
   }
-  EXPECT_EQ(screen.pixels(), before);
+  for (const auto& [top, bottom] : std::vector<std::pair<int, int>>{{3, 2}, {0, 4}, {20, 26}}) {
+    EXPECT_DEATH(screen.scroll_band_up(top, bottom, 0),
+                 "internal check failed: a scrolled band of text rows lies on the grid")
+        << "band " << top << " to " << bottom;
+  }
 }
 
 TEST_F(PixelScreenTest, ScrollBandUpMovesGraphicsAndTextAndFillsTheLastRow) {
   // Text rows 1 to 4 each marked by a diagonal in its own colour; row 5 stays outside the band.
   for (int text_row = 1; text_row <= 5; ++text_row) {
     const int top = 8 * (text_row - 1);
-    screen.draw_pixel_line({0, top}, {7, top + 7}, text_row % 3 + 1);
+    draw_pixel_line(screen, {0, top}, {7, top + 7}, text_row % 3 + 1);
   }
   screen.scroll_band_up(2, 4, 0);
   EXPECT_TRUE(raster_matches(
@@ -662,7 +678,7 @@ TEST_F(PixelScreenTest, ScrollBandUpMovesGraphicsAndTextAndFillsTheLastRow) {
 
 TEST_F(PixelScreenTest, ScrollingASingleRowFillsItAcrossTheFullWidth) {
   for (int row = 0; row < height; ++row) {
-    screen.draw_pixel_line({0, row}, {width - 1, row}, 2);
+    draw_pixel_line(screen, {0, row}, {width - 1, row}, 2);
   }
   screen.scroll_band_up(25, 25, 1);
   EXPECT_TRUE(raster_matches(screen, 0, 190,
@@ -679,11 +695,6 @@ TEST_F(PixelScreenTest, ScrollingASingleRowFillsItAcrossTheFullWidth) {
                                  "1111",
                              }));
   EXPECT_TRUE(raster_matches(screen, 316, 191, {"2222", "1111"}));
-  const GraphicsScreen::Pixels before = screen.pixels();
-  screen.scroll_band_up(3, 2, 0);
-  screen.scroll_band_up(0, 4, 0);
-  screen.scroll_band_up(20, 26, 0);
-  EXPECT_EQ(screen.pixels(), before) << "bands off the grid are ignored";
 }
 
 }  // namespace

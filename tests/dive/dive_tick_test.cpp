@@ -28,7 +28,7 @@ struct Dive {
     screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
-    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
     init_compartments(state.compartments);
     draw_dive_layout(screen, console, state.compartments);
     keyboard.watch(state);

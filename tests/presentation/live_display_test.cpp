@@ -24,7 +24,7 @@ class LiveDisplayTest : public ::testing::Test {
     screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
-    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+    screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
     init_compartments(compartments);
     for (Compartment& compartment : compartments) {
       compartment.previous_tension_atm = compartment.tension_atm;

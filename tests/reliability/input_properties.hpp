@@ -19,6 +19,7 @@
 #include "console/fatal_error.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "support/pixel_line_probe.hpp"
 
 namespace divesim::properties {
 
@@ -249,7 +250,7 @@ class DrawingChecks {
       screen.attach_console(side->console);
       screen.set_mode(1);
       screen.set_background(1);
-      screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, true);
+      screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
     }
   }
 
@@ -258,11 +259,11 @@ class DrawingChecks {
   // A pixel line with ends anywhere up to 32767 pixels off the raster.
   std::string check_pixel_line(PixelPoint a, PixelPoint b, int colour) {
     GraphicsScreen& screen = main_.guarded->screen;
-    screen.draw_pixel_line(a, b, colour);
+    testing::draw_pixel_line(screen, a, b, colour);
     std::string failure = check_drawn_line(screen, a, b, colour, "draw_pixel_line");
     if (failure.empty() && inside_raster(a) && inside_raster(b)) {
       GraphicsScreen& reverse = other_.guarded->screen;
-      reverse.draw_pixel_line(b, a, colour);
+      testing::draw_pixel_line(reverse, b, a, colour);
       if (reverse.pixels() != screen.pixels()) {
         failure = std::string("the line ") + point_text(a) + "-" + point_text(b) +
                   " does not set the same pixels as its reverse";
@@ -291,7 +292,7 @@ class DrawingChecks {
     std::string failure = check_drawn_line(screen, a, b, colour, where());
     if (failure.empty()) {
       GraphicsScreen& pixel_line = other_.guarded->screen;
-      pixel_line.draw_pixel_line(a, b, colour);
+      testing::draw_pixel_line(pixel_line, a, b, colour);
       if (pixel_line.pixels() != screen.pixels()) {
         failure = where() + " differs from the pixel line " + point_text(a) + "-" + point_text(b);
       }
