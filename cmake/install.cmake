@@ -2,7 +2,8 @@
 # menu with its icon, to show its manual page and to describe it in a software centre.
 include(GNUInstallDirs)
 
-if(TARGET divesim)
+# The desktop program only: the web build's page is served, not installed.
+if(TARGET divesim AND DIVESIM_BUILD_DESKTOP AND NOT EMSCRIPTEN)
   install(TARGETS divesim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   configure_file(${PROJECT_SOURCE_DIR}/data/divesim.1.in ${PROJECT_BINARY_DIR}/data/divesim.1

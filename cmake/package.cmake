@@ -1,6 +1,10 @@
 # The Debian package, made by CPack's DEB generator from the install rules:
 #   cmake --preset release && cmake --build --preset release && cpack --preset deb
 # writes build/release/divesim_<version>_<architecture>.deb.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME divesim)
 set(CPACK_PACKAGE_VENDOR "divesim developers")

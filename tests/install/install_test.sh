@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix: the files it puts in place, each checked with the
+# tool a desktop or a packager would use on it.
+# Usage: install_test.sh BUILD_DIR VERSION
+set -uo pipefail
+build_dir=$1
+version=$2
+here=$(dirname "$0")
+. "$here/checks.sh"
+need_tool desktop-file-validate desktop-file-utils
+need_tool appstreamcli appstream
+need_tool man man-db
+need_tool groff groff-base
+need_tool xmllint libxml2-utils
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+if ! cmake --install "$build_dir" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  cat "$prefix.log" >&2
+  rm -f "$prefix.log"
+  fail "cmake --install failed"
+  finish
+fi
+rm -f "$prefix.log"
+
+expect_equal "installed files" "$(
+  cat <<'FILES'
+bin/divesim
+share/applications/divesim.desktop
+share/icons/hicolor/scalable/apps/divesim.svg
+share/man/man1/divesim.1
+share/metainfo/divesim.metainfo.xml
+FILES
+)" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
+
+# The program, run from where it was installed.
+[ -x "$prefix/bin/divesim" ] || fail "bin/divesim is not executable"
+expect_equal "bin/divesim --version" "divesim $version" "$("$prefix/bin/divesim" --version 2>&1)"
+
+# The desktop entry: valid (hints are allowed: Education and Science are both main
+# categories), and naming the program and the icon that were installed.
+desktop=$prefix/share/applications/divesim.desktop
+report=$(desktop-file-validate "$desktop" 2>&1)
+status=$?
+expect_equal "desktop-file-validate status" 0 "$status"
+if grep -Ev ': hint: ' <<<"$report" | grep -q .; then
+  fail "desktop-file-validate reports:"
+  printf '%s\n' "$report" >&2
+fi
+field() { sed -n "s/^$1=//p" "$desktop"; }
+expect_equal "desktop entry Type" "Application" "$(field Type)"
+expect_equal "desktop entry Name" "divesim" "$(field Name)"
+[ -n "$(field Comment)" ] || fail "desktop entry has no Comment"
+expect_equal "desktop entry Categories" "Education;Science;" "$(field Categories)"
+exec_line=$(field Exec)
+expect_equal "desktop entry Exec names the installed program" "divesim" "${exec_line%% *}"
+expect_equal "desktop entry Icon names the installed icon" "divesim" "$(field Icon)"
+
+# The icon: well-formed SVG in the program's four colours, every one of them used.
+icon=$prefix/share/icons/hicolor/scalable/apps/divesim.svg
+xmllint --noout "$icon" || fail "the icon is not well-formed XML"
+expect_equal "the icon's root element" "svg" \
+  "$(xmllint --xpath 'local-name(/*)' "$icon" 2>/dev/null)"
+expect_equal "the icon's colours" "#0000AA
+#55FFFF
+#FF55FF
+#FFFFFF" "$(grep -Eo '(fill|stroke)="#[0-9A-Fa-f]{6}"' "$icon" | sed -E 's/.*"(#.*)"/\1/' |
+  tr 'a-f' 'A-F' | LC_ALL=C sort -u)"
+if grep -Eo '(fill|stroke)="[^"]*"' "$icon" | grep -Ev '"(#[0-9A-Fa-f]{6}|none)"' | grep -q . ||
+  grep -Eq 'style|stop-color|opacity' "$icon"; then
+  fail "the icon gives a colour other than as a fill or stroke of six hex digits"
+fi
+
+# The AppStream metadata: valid offline, for the desktop entry and program above, with an entry
+# for this version among its releases.
+metainfo=$prefix/share/metainfo/divesim.metainfo.xml
+if ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+  fail "appstreamcli validate --no-net reports:"
+  printf '%s\n' "$report" >&2
+fi
+xpath() { xmllint --xpath "$1" "$metainfo" 2>/dev/null; }
+expect_equal "metainfo launchable" "divesim.desktop" \
+  "$(xpath 'string(/component/launchable[@type="desktop-id"])')"
+expect_equal "metainfo binary" "divesim" "$(xpath 'string(/component/provides/binary)')"
+expect_equal "metainfo release of this version" "1" \
+  "$(xpath "count(/component/releases/release[@version=\"$version\"])")"
+
+# The manual page: renders without a warning, and tells of every option, the keys, the screen,
+# the exit statuses and what the program is not.
+page=$prefix/share/man/man1/divesim.1
+if ! warnings=$(groff -man -ww -z "$page" 2>&1) || [ -n "$warnings" ]; then
+  fail "groff -ww warns:"
+  printf '%s\n' "$warnings" >&2
+fi
+rendered=$(MANWIDTH=80 man --warnings=w -l "$page" 2>"$prefix/man.err")
+status=$?
+expect_equal "man -l status" 0 "$status"
+expect_equal "man --warnings -l standard error" "" "$(cat "$prefix/man.err")"
+# Justified lines stretch the spaces between words; read them as one space.
+words=$(tr -s ' \n' '  ' <<<"$rendered")
+for part in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "THE SCREEN" "EXIT STATUS" \
+  --speed --fullscreen --scale --help --version "Down arrow" "Up arrow" "Left arrow" \
+  "Right arrow" "F11, Alt+Enter" Buckets Profile "Status rows" "teaching model, not a dive planner" \
+  "divesim $version"; do
+  expect_contains "the manual page" "$words" "$part"
+done
+for status_number in 0 1 2; do
+  grep -Eq "^ {7}$status_number {6}" <<<"$rendered" ||
+    fail "the manual page's EXIT STATUS has no entry for $status_number"
+done
+
+finish
