@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "model/ambient.hpp"
 
@@ -208,9 +209,14 @@ TEST_F(CompartmentTest, FullCompartmentHasNoLimitOnceItFallsBelowTheRatioAtTheSu
 }
 
 struct ShortestCase {
+  const char* name;
   std::array<float, 6> times_s;
   float shortest_s;
 };
+
+void PrintTo(const ShortestCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ShortestTimeTest : public ::testing::TestWithParam<ShortestCase> {};
 
@@ -226,12 +232,20 @@ TEST_P(ShortestTimeTest, TakesTheSmallestOfTheSix) {
 INSTANTIATE_TEST_SUITE_P(
     Times, ShortestTimeTest,
     ::testing::Values(
-        ShortestCase{{no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s},
+        ShortestCase{"NoneHasALimit",
+                     {no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s},
                      no_limit_s},
-        ShortestCase{{no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s, full_s}, full_s},
-        ShortestCase{{12.5F, 900.0F, full_s, 3.0F, no_limit_s, 1.0F}, full_s},
-        ShortestCase{{3000.0F, 2000.0F, 1500.0F, 1600.0F, 1400.5F, 1400.75F}, 1400.5F},
-        ShortestCase{{5.0F, no_limit_s, 6.0F, 7.0F, 8.0F, 9.0F}, 5.0F}));
+        ShortestCase{"OnlyTheLastIsFull",
+                     {no_limit_s, no_limit_s, no_limit_s, no_limit_s, no_limit_s, full_s},
+                     full_s},
+        ShortestCase{"FullBeatsEveryTime", {12.5F, 900.0F, full_s, 3.0F, no_limit_s, 1.0F}, full_s},
+        ShortestCase{"FractionsOfASecondCount",
+                     {3000.0F, 2000.0F, 1500.0F, 1600.0F, 1400.5F, 1400.75F},
+                     1400.5F},
+        ShortestCase{"TheFirstIsTheSmallest", {5.0F, no_limit_s, 6.0F, 7.0F, 8.0F, 9.0F}, 5.0F}),
+    [](const ::testing::TestParamInfo<ShortestCase>& shortest) {
+      return std::string(shortest.param.name);
+    });
 
 }  // namespace
 }  // namespace divesim
