@@ -635,6 +635,7 @@ TEST_F(PixelScreenTest, PaintCellReachesTheCornerCells) {
   EXPECT_TRUE(raster_matches(screen, 0, 0, {"00030000"}));
 }
 
+#if GTEST_HAS_DEATH_TEST  // not in WebAssembly, which cannot fork a process to die
 // The console never leaves the grid; a call that does is a fault of the caller, and the screen
 // stops the program rather than paint a wrong place or nothing.
 TEST_F(PixelScreenTest, CellsAndBandsOffTheGridStopTheProgram) {
@@ -651,6 +652,7 @@ TEST_F(PixelScreenTest, CellsAndBandsOffTheGridStopTheProgram) {
         << "band " << top << " to " << bottom;
   }
 }
+#endif
 
 TEST_F(PixelScreenTest, ScrollBandUpMovesGraphicsAndTextAndFillsTheLastRow) {
   // Text rows 1 to 4 each marked by a diagonal in its own colour; row 5 stays outside the band.
