@@ -13,15 +13,14 @@ need_tool man man-db
 need_tool groff groff-base
 need_tool xmllint libxml2-utils
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-if ! cmake --install "$build_dir" --prefix "$prefix" >"$prefix.log" 2>&1; then
-  cat "$prefix.log" >&2
-  rm -f "$prefix.log"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
   fail "cmake --install failed"
   finish
 fi
-rm -f "$prefix.log"
 
 expect_equal "installed files" "$(
   cat <<'FILES'
@@ -88,14 +87,15 @@ expect_equal "metainfo release of this version" "1" \
 # The manual page: renders without a warning, and tells of every option, the keys, the screen,
 # the exit statuses and what the program is not.
 page=$prefix/share/man/man1/divesim.1
-if ! warnings=$(groff -man -ww -z "$page" 2>&1) || [ -n "$warnings" ]; then
+if ! warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1) || [ -n "$warnings" ]; then
   fail "groff -ww warns:"
   printf '%s\n' "$warnings" >&2
 fi
-rendered=$(MANWIDTH=80 man --warnings=w -l "$page" 2>"$prefix/man.err")
+# In a locale every Debian system has, so that man has no word of its own about the locale.
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" 2>"$work/man.err")
 status=$?
 expect_equal "man -l status" 0 "$status"
-expect_equal "man --warnings -l standard error" "" "$(cat "$prefix/man.err")"
+expect_equal "man --warnings -l standard error" "" "$(cat "$work/man.err")"
 # Justified lines stretch the spaces between words; read them as one space.
 words=$(tr -s ' \n' '  ' <<<"$rendered")
 for part in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "THE SCREEN" "EXIT STATUS" \
