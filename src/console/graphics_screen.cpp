@@ -2,10 +2,12 @@
 #include "console/graphics_screen.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <utility>
@@ -47,6 +49,26 @@ constexpr std::array<Rgb, 3> mode_1_colours = {{
 constexpr int last_column = GraphicsScreen::width_px - 1;
 constexpr int last_row = GraphicsScreen::height_px - 1;
 constexpr int cell_px = 8;
+
+// One row of a glyph as the eight pixels it gives, in the order they lie in memory: byte x is
+// 0xFF where the glyph's bit for column x (bit 7 - x) is set, 0 elsewhere.
+using CellRow = std::uint64_t;
+constexpr std::array<CellRow, 256> glyph_row_masks = [] {
+  std::array<CellRow, 256> masks{};
+  for (unsigned bits = 0; bits < masks.size(); ++bits) {
+    std::array<std::uint8_t, cell_px> row{};
+    for (unsigned x = 0; x < row.size(); ++x) {
+      row[x] = ((bits >> (7U - x)) & 1U) != 0 ? std::uint8_t{0xFF} : std::uint8_t{0};
+    }
+    masks[bits] = std::bit_cast<CellRow>(row);
+  }
+  return masks;
+}();
+
+// Eight pixels of one colour number.
+constexpr CellRow cell_row_of(int colour) {
+  return static_cast<CellRow>(colour) * CellRow{0x0101010101010101U};
+}
 
 // Pixel positions further than this from the origin are held at it. The system never comes near
 // (its pictures stay within a few pixels of the raster); the bound keeps every point up to 32767
@@ -240,7 +262,8 @@ void GraphicsScreen::set_mode(int mode) {
   window_y2_ = 0.0;
   scale_x_ = 1.0;
   scale_y_ = 1.0;
-  ++revision_;
+  note_all_changed();
+  changes_.colours = true;
   if (console_ != nullptr) {
     console_->reset();
   }
@@ -251,6 +274,7 @@ void GraphicsScreen::set_background(int colour) {
     throw FatalError{};
   }
   background_colour_ = colour;
+  changes_.colours = true;
   ++revision_;
 }
 
@@ -271,7 +295,7 @@ void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, YAxis y_
 
 void GraphicsScreen::clear() {
   pixels_.fill(0);
-  ++revision_;
+  note_all_changed();
   if (console_ != nullptr) {
     console_->home_cursor();
   }
@@ -302,8 +326,9 @@ void GraphicsScreen::plot(float x, float y, int colour) {
   }
   const PixelPoint point = to_pixel(x, y);
   if (point.column >= 0 && point.column <= last_column && point.row >= 0 && point.row <= last_row) {
-    set_pixel(point.column, point.row, colour);
-    ++revision_;
+    if (set_pixel(point.column, point.row, colour)) {
+      ++revision_;
+    }
   }
 }
 
@@ -338,18 +363,20 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   check(outcode_of(first) == inside && outcode_of(second) == inside,
         "clipped line ends lie inside the raster");
 
-  // From here on every coordinate lies inside the raster.
-  auto put = [this, colour](std::int64_t column, std::int64_t row) {
+  // From here on every coordinate lies inside the raster. The revision moves once, after the
+  // walk, if any pixel changed.
+  bool changed = false;
+  auto put = [this, colour, &changed](std::int64_t column, std::int64_t row) {
     check(column >= 0 && column <= last_column && row >= 0 && row <= last_row,
           "line walk stays inside the raster");
-    set_pixel(static_cast<int>(column), static_cast<int>(row), colour);
+    changed = set_pixel(static_cast<int>(column), static_cast<int>(row), colour) || changed;
   };
-  ++revision_;
 
   if (first.row == second.row) {
     for (std::int64_t column = first.column; column <= second.column; ++column) {
       put(column, first.row);
     }
+    revision_ += changed ? 1 : 0;
     return;
   }
 
@@ -379,6 +406,7 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   }
   check(column == second.column && row == second.row, "line walk ends on the far end point");
   put(column, row);
+  revision_ += changed ? 1 : 0;
 }
 
 void GraphicsScreen::paint_cell(int row, int column, char character, int ink, int paper) {
@@ -388,16 +416,30 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
   check(row >= 1 && row <= TextConsole::grid_rows && column >= 1 &&
             column <= TextConsole::grid_columns,
         "a text cell lies on the 40 x 25 grid");
+  // The cell's eight rows as they should be, compared with what they hold: most of the status
+  // rows' characters are printed over themselves every tick, and such a cell is left alone.
   const Glyph& shape = glyph(character);
   const int left = cell_px * (column - 1);
   const int top = cell_px * (row - 1);
-  for (int y = 0; y < cell_px; ++y) {
-    const unsigned bits = shape[static_cast<std::size_t>(y)];
-    for (int x = 0; x < cell_px; ++x) {
-      const bool lit = ((bits >> static_cast<unsigned>(7 - x)) & 1U) != 0;
-      set_pixel(left + x, top + y, lit ? ink : paper);
-    }
+  const CellRow ink_row = cell_row_of(ink);
+  const CellRow paper_row = cell_row_of(paper);
+  std::array<CellRow, cell_px> wanted{};
+  CellRow difference = 0;
+  const auto cell_start = static_cast<std::size_t>(top) * width_px + static_cast<std::size_t>(left);
+  for (std::size_t y = 0; y < wanted.size(); ++y) {
+    const CellRow mask = glyph_row_masks[shape[y]];
+    wanted[y] = (mask & ink_row) | (~mask & paper_row);
+    CellRow held = 0;
+    std::memcpy(&held, &pixels_[cell_start + y * width_px], sizeof held);
+    difference |= held ^ wanted[y];
   }
+  if (difference == 0) {
+    return;
+  }
+  for (std::size_t y = 0; y < wanted.size(); ++y) {
+    std::memcpy(&pixels_[cell_start + y * width_px], &wanted[y], sizeof wanted[y]);
+  }
+  note_changed({left, top, left + cell_px, top + cell_px});
   ++revision_;
 }
 
@@ -414,6 +456,26 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   std::copy(band.begin() + static_cast<std::ptrdiff_t>(text_row_px), band.end(), band.begin());
   const auto vacated = band.last(text_row_px);
   std::fill(vacated.begin(), vacated.end(), static_cast<std::uint8_t>(fill));
+  note_changed({0, (top - 1) * cell_px, width_px, bottom * cell_px});
+  ++revision_;
+}
+
+ScreenChanges GraphicsScreen::take_changes() {
+  const ScreenChanges taken = changes_;
+  changes_ = {{width_px, height_px, 0, 0}, false};
+  return taken;
+}
+
+void GraphicsScreen::note_changed(const PixelRect& region) {
+  PixelRect& changed = changes_.pixels;
+  changed.left = std::min(changed.left, region.left);
+  changed.top = std::min(changed.top, region.top);
+  changed.right = std::max(changed.right, region.right);
+  changed.bottom = std::max(changed.bottom, region.bottom);
+}
+
+void GraphicsScreen::note_all_changed() {
+  note_changed({0, 0, width_px, height_px});
   ++revision_;
 }
 

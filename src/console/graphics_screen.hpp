@@ -28,6 +28,30 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// A rectangle of raster pixels: columns left to right - 1 and rows top to bottom - 1. It holds
+// no pixel when right <= left or bottom <= top.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// What changed on the screen since the last GraphicsScreen::take_changes.
+struct ScreenChanges {
+  // Holds every pixel whose colour number changed (it may hold unchanged ones too); empty when
+  // none did.
+  PixelRect pixels;
+  // The shown colour of a colour number (the background) may have changed.
+  bool colours = false;
+
+  [[nodiscard]] bool any() const { return colours || !pixels.empty(); }
+  friend bool operator==(const ScreenChanges&, const ScreenChanges&) = default;
+};
+
 // Which way world y grows on the screen: down, as pixel rows do (the system's window), or up.
 enum class YAxis : std::uint8_t { down, up };
 
@@ -80,8 +104,13 @@ class GraphicsScreen final : public ConsoleSurface {
   // The RGB in which a colour number (0 to 3) is shown now.
   [[nodiscard]] Rgb shown_colour(int colour_number) const;
   // Grows with every change of the picture (pixels or palette); a display redraws only when it
-  // moved.
+  // moved. A drawing call that leaves every pixel as it was (a line over itself, a character
+  // over the same character) does not move it.
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
+  // The changes since the last take_changes (or since the start), and taking them: a display
+  // copies and paints only that region.
+  [[nodiscard]] const ScreenChanges& changes() const { return changes_; }
+  ScreenChanges take_changes();
 
  private:
   // The line walk's tests draw between pixel ends directly, past the world mapping.
@@ -90,10 +119,23 @@ class GraphicsScreen final : public ConsoleSurface {
   // The pixel half of draw_line: outcode clipping, then the quarter-pixel error walk.
   void draw_pixel_line(PixelPoint a, PixelPoint b, int colour);
 
-  void set_pixel(int column, int row, int colour) {
-    pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)] =
-        static_cast<std::uint8_t>(colour);
+  // Writes one pixel inside the raster; true when its colour number changed. A changed pixel
+  // joins the changed region.
+  bool set_pixel(int column, int row, int colour) {
+    std::uint8_t& pixel =
+        pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)];
+    const auto value = static_cast<std::uint8_t>(colour);
+    if (pixel == value) {
+      return false;
+    }
+    pixel = value;
+    note_changed({column, row, column + 1, row + 1});
+    return true;
   }
+  // Adds a region to the changed one. The changed region is kept either as a real rectangle or,
+  // when empty, as {width_px, height_px, 0, 0}, so that growing it is a plain min and max.
+  void note_changed(const PixelRect& region);
+  void note_all_changed();
 
   TextConsole* console_ = nullptr;
   Pixels pixels_{};
@@ -109,6 +151,8 @@ class GraphicsScreen final : public ConsoleSurface {
   double scale_x_ = 1.0;
   double scale_y_ = 1.0;
   std::uint64_t revision_ = 0;
+  // Everything is new to a display that has not taken anything yet.
+  ScreenChanges changes_{{0, 0, width_px, height_px}, true};
 };
 
 }  // namespace divesim
