@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -26,6 +27,8 @@
 #include "model/ambient.hpp"
 #include "model/compartment.hpp"
 #include "model/decompression_stop.hpp"
+#include "support/time_limits.hpp"
+#include "support/wait_watchdog.hpp"
 
 namespace divesim {
 namespace {
@@ -158,6 +161,9 @@ class SoakDriver final : public Pacer {
   const DiveState* watched = nullptr;
 
   void before_tick(std::uint64_t tick) override {
+    if (watchdog_.came_back()) {
+      throw std::runtime_error("a pause had to be released by the watchdog");
+    }
     const DiveState& state = *watched;
     if (tick > last_random_tick_ + 2 * keys_queued_at_most + 2) {
       throw std::runtime_error("the right arrow did not end the run");
@@ -180,15 +186,18 @@ class SoakDriver final : public Pacer {
 
   // The console's wait hook: the two pages before the loop, then every pause.
   void on_wait_begun() {
+    watchdog_.came_back();
+    ++waits_;
     if (!loop_started_) {
       console_.keyboard().report_key_down();
-      return;
+    } else {
+      ++coverage_.pauses;
+      // The poll that took the left arrow came before this wait; keep the model in step.
+      take_expected_key();
+      const Key key = right_struck_ || random_() % 4 == 0 ? Key{} : random_key();
+      strike(key);
     }
-    ++coverage_.pauses;
-    // The poll that took the left arrow came before this wait; keep the model in step.
-    take_expected_key();
-    const Key key = right_struck_ || random_() % 4 == 0 ? Key{} : random_key();
-    strike(key);
+    watchdog_.armed(waits_);
   }
 
   // The state run_dive returned, after the tick that took the right arrow.
@@ -416,6 +425,8 @@ class SoakDriver final : public Pacer {
   float ambient_during_tick_ = 1.0F;
   float target_ft_ = 0.0F;
   std::uint64_t ticks_to_new_target_ = 1;
+  int waits_ = 0;
+  testing::WaitWatchdog watchdog_{console_.keyboard(), testing::scaled(std::chrono::seconds{5})};
   bool loop_started_ = false;
   bool right_struck_ = false;
   bool latched_ = false;

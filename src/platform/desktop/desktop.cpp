@@ -3,6 +3,10 @@
 // The main thread owns everything SDL: it opens the window, runs the event loop, feeds the
 // console's key queue and paints. The program runs on a thread of its own and touches SDL only
 // through the FrameExchange. A third, small thread waits for SIGINT and SIGTERM.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -49,9 +53,27 @@ ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextC
   return {};
 }
 
+// Descriptors 0 to 2 that the program was started without are opened on /dev/null. Otherwise
+// the connection to the X server would take them, and a library's message meant for standard
+// error would go into the X connection and wreck it.
+void open_missing_standard_descriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode argument is not used
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 int run_platform(const Program& program, const PlatformOptions& options) {
+  open_missing_standard_descriptors();
   FrameExchange exchange;
   const SignalWatcher signals([&exchange] { exchange.request_quit(); });
 
@@ -77,11 +99,11 @@ int run_platform(const Program& program, const PlatformOptions& options) {
   TextConsole console(screen);
   screen.attach_console(console);
   WindowDisplay display(exchange);
-  console.set_wait_hook([&display, &screen] { display.present(screen); });
-  DesktopTimer timer(screen, display, console.key_queue());
+  DesktopTimer timer(screen, display, console.key_queue(), window.frame_interval());
+  console.set_wait_hook([&timer] { timer.on_key_wait(); });
 
   // The screen as it is before the program sets its mode.
-  exchange.publish(screen);
+  display.present(screen, false);
   std::thread program_thread(
       [&] { exchange.report_end(run_program(program, screen, console, timer)); });
 

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 
 #include "platform/desktop/sdl_keyboard.hpp"
+#include "platform/desktop/x11_window.hpp"
 
 namespace divesim {
 namespace {
@@ -23,6 +25,11 @@ bool window_needs_repaint(Uint8 window_event) {
     default:
       return false;
   }
+}
+
+unsigned with_num_lock(unsigned modifiers, bool num_lock) {
+  const auto lock = static_cast<unsigned>(KMOD_NUM);
+  return (modifiers & ~lock) | (num_lock ? lock : 0U);
 }
 
 }  // namespace
@@ -48,8 +55,10 @@ void quit_now(FrameExchange& exchange, Window& window) {
 void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
                     const LoopEvents& events) {
   KeyboardTranslator keyboard(keys);
-  Frame frame;
-  std::uint64_t frame_sequence = 0;
+  Frame frame;  // the picture the window shows, brought up to date with each new frame
+  // The Num Lock state of the X key event that SDL turns into the next SDL_KEYDOWN. SDL's own
+  // idea of it is not updated when another program switches the lock.
+  std::optional<bool> num_lock;
   bool program_ended = false;
   while (!program_ended) {
     SDL_Event event{};
@@ -59,6 +68,7 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
       std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
     }
     bool repaint = false;
+    bool new_frame = false;
     do {
       switch (event.type) {
         case SDL_QUIT:
@@ -69,7 +79,18 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
           }
           repaint = repaint || window_needs_repaint(event.window.event);
           break;
+        case SDL_SYSWMEVENT:
+          if (event.syswm.msg != nullptr) {
+            num_lock = x11::num_lock_of(*event.syswm.msg);
+          }
+          break;
         case SDL_KEYDOWN:
+          if (num_lock) {
+            event.key.keysym.mod =
+                static_cast<Uint16>(with_num_lock(event.key.keysym.mod, *num_lock));
+            SDL_SetModState(static_cast<SDL_Keymod>(with_num_lock(SDL_GetModState(), *num_lock)));
+            num_lock.reset();
+          }
           if (keyboard.on_key_down(event.key.keysym) == WindowCommand::toggle_full_screen) {
             window.toggle_full_screen();
           }
@@ -82,7 +103,7 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
           break;
         default:
           if (event.type == events.frame) {
-            repaint = true;
+            new_frame = true;
           } else if (event.type == events.end) {
             program_ended = true;
           }
@@ -90,11 +111,17 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
       }
     } while (!program_ended && SDL_PollEvent(&event) == 1);
     keyboard.on_batch_end();
-    if (repaint && !program_ended) {
-      if (exchange.take_frame(frame, frame_sequence)) {
-        window.upload(frame);
+    if (program_ended) {
+      break;
+    }
+    if (new_frame || repaint) {
+      const FrameUpdate update = exchange.take_frame(frame);
+      if (repaint) {
+        window.show(frame, {{}, false, update.title});
+        window.repaint(frame);
+      } else {
+        window.show(frame, update);
       }
-      window.paint();
     }
   }
 }

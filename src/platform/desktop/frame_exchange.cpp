@@ -1,15 +1,47 @@
 // The hand-over of pictures and the program's end from the program thread to the event loop.
 #include "platform/desktop/frame_exchange.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace divesim {
+namespace {
+
+// Copies the pixels of `region` from one picture to another.
+void copy_region(const GraphicsScreen::Pixels& from, GraphicsScreen::Pixels& to,
+                 const PixelRect& region) {
+  if (region.empty()) {
+    return;
+  }
+  const auto width = static_cast<std::ptrdiff_t>(region.right - region.left);
+  for (int row = region.top; row < region.bottom; ++row) {
+    const auto start = static_cast<std::ptrdiff_t>(row) * GraphicsScreen::width_px + region.left;
+    std::copy_n(from.begin() + start, width, to.begin() + start);
+  }
+}
+
+}  // namespace
+
+PixelRect united(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) {
+    return b;
+  }
+  if (b.empty()) {
+    return a;
+  }
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
 
 bool FrameExchange::open(Uint32 frame_event, Uint32 end_event) {
   const std::lock_guard lock(mutex_);
   frame_event_ = frame_event;
   end_event_ = end_event;
   open_ = true;
+  if (pending_.any()) {
+    wake_pending_ = push_locked(frame_event_);
+  }
   return !quit_requested_;
 }
 
@@ -19,14 +51,22 @@ void FrameExchange::close() {
   closed_ = true;
 }
 
-void FrameExchange::publish(const GraphicsScreen& screen) {
+void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& changes,
+                            bool paused) {
   const std::lock_guard lock(mutex_);
-  frame_.pixels = screen.pixels();
-  for (int colour = 0; colour < 4; ++colour) {
-    frame_.colours[static_cast<std::size_t>(colour)] = screen.shown_colour(colour);
+  copy_region(screen.pixels(), frame_.pixels, changes.pixels);
+  pending_.pixels = united(pending_.pixels, changes.pixels);
+  if (changes.colours) {
+    for (int colour = 0; colour < 4; ++colour) {
+      frame_.colours[static_cast<std::size_t>(colour)] = screen.shown_colour(colour);
+    }
+    pending_.colours = true;
   }
-  ++frame_sequence_;
-  if (!wake_pending_ && push_locked(frame_event_)) {
+  if (paused != frame_.paused) {
+    frame_.paused = paused;
+    pending_.title = !pending_.title;  // set twice before it was taken: nothing to change
+  }
+  if (pending_.any() && !wake_pending_ && push_locked(frame_event_)) {
     wake_pending_ = true;  // one wake-up is enough for any number of frames until it is taken
   }
 }
@@ -48,15 +88,17 @@ void FrameExchange::request_quit() {
   SDL_PushEvent(&event);
 }
 
-bool FrameExchange::take_frame(Frame& frame, std::uint64_t& sequence) {
+FrameUpdate FrameExchange::take_frame(Frame& frame) {
   const std::lock_guard lock(mutex_);
   wake_pending_ = false;
-  if (sequence == frame_sequence_) {
-    return false;
+  const FrameUpdate update = pending_;
+  pending_ = {};
+  copy_region(frame_.pixels, frame.pixels, update.pixels);
+  if (update.colours) {
+    frame.colours = frame_.colours;
   }
-  frame = frame_;
-  sequence = frame_sequence_;
-  return true;
+  frame.paused = frame_.paused;
+  return update;
 }
 
 ProgramOutcome FrameExchange::outcome() {

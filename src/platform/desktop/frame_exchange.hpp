@@ -1,5 +1,5 @@
-// The hand-over between the program thread and the window's event loop: the newest picture,
-// the program's outcome, and the wake-ups that go with them.
+// The hand-over between the program thread and the window's event loop: the changed part of the
+// picture, the window title's state, the program's outcome, and the wake-ups that go with them.
 #pragma once
 
 #include <SDL.h>
@@ -13,9 +13,20 @@
 
 namespace divesim {
 
+// What the window shows: the picture, its four shown colours, and whether the dive waits in the
+// pause (the window title says so).
 struct Frame {
   GraphicsScreen::Pixels pixels{};
   std::array<Rgb, 4> colours{};  // colour number 0 is also the border
+  bool paused = false;
+};
+
+// What changed in a Frame since the event loop last took it.
+struct FrameUpdate {
+  PixelRect pixels;      // empty: no pixel changed
+  bool colours = false;  // the shown colours changed: everything is painted again
+  bool title = false;    // `paused` changed
+  [[nodiscard]] bool any() const { return colours || title || !pixels.empty(); }
 };
 
 // How the program thread ended: status 0 and no message when the program returned.
@@ -25,10 +36,13 @@ struct ProgramOutcome {
   std::string second_line;
 };
 
+// The smallest rectangle holding both; an empty one adds nothing.
+PixelRect united(const PixelRect& a, const PixelRect& b);
+
 // Shared by the program thread, the signal thread and the event loop, besides the key queue.
 // Every SDL call made off the main thread happens here, under the lock, and only while the
 // exchange is open: once the main thread has closed it to tear SDL down, nobody else calls SDL
-// again.
+// again. Only changed regions are copied, on both sides.
 class FrameExchange {
  public:
   // Main thread, once SDL's events work. False when a signal asked to quit before that.
@@ -36,15 +50,17 @@ class FrameExchange {
   // Main thread, before SDL goes away. Wakes nobody from then on.
   void close();
 
-  // Program thread (and the main thread once, before the program starts): the newest picture.
-  void publish(const GraphicsScreen& screen);
+  // Program thread (and the main thread once, before the program starts): the screen's changes
+  // (the region and colours that `changes` names) and the pause state.
+  void publish(const GraphicsScreen& screen, const ScreenChanges& changes, bool paused);
   // Program thread, last thing it does.
   void report_end(ProgramOutcome outcome);
   // Signal thread.
   void request_quit();
 
-  // Main thread: copies the newest frame when it is newer than `sequence`.
-  bool take_frame(Frame& frame, std::uint64_t& sequence);
+  // Main thread: brings `frame` up to date with what was published since the last call and
+  // says what changed. `frame` is the event loop's own copy, kept between calls.
+  FrameUpdate take_frame(Frame& frame);
   ProgramOutcome outcome();
 
  private:
@@ -52,7 +68,7 @@ class FrameExchange {
 
   std::mutex mutex_;
   Frame frame_;
-  std::uint64_t frame_sequence_ = 0;
+  FrameUpdate pending_;
   bool wake_pending_ = false;
   bool open_ = false;
   bool closed_ = false;

@@ -1,11 +1,10 @@
-// What the program thread sees of the window: a display that hands changed pictures to the
+// What the program thread sees of the window: a display that hands the picture's changes to the
 // event loop, and the clock and idle wait its pacer uses.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <thread>
 
-#include "console/display.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
 #include "dive/pacer.hpp"
@@ -13,48 +12,85 @@
 
 namespace divesim {
 
-// Hands each changed picture to the exchange. Program thread only.
-class WindowDisplay final : public Display {
+// Hands what changed on the screen since the last call, and whether the dive waits in the
+// pause, to the exchange; nothing at all when neither changed. Program thread only.
+class WindowDisplay {
  public:
   explicit WindowDisplay(FrameExchange& exchange) : exchange_(exchange) {}
 
-  void present(const GraphicsScreen& screen) override {
-    if (presented_ && screen.revision() == revision_) {
+  void present(GraphicsScreen& screen, bool paused) {
+    if (!screen.changes().any() && paused == paused_) {
       return;
     }
-    presented_ = true;
-    revision_ = screen.revision();
-    exchange_.publish(screen);
+    paused_ = paused;
+    exchange_.publish(screen, screen.take_changes(), paused);
   }
 
  private:
   FrameExchange& exchange_;
-  bool presented_ = false;
-  std::uint64_t revision_ = 0;
+  bool paused_ = false;
 };
 
 // The pacer's clock: the steady clock, and an idle wait that shows the picture and then sleeps
-// on the key queue, so that a key queued meanwhile can end it. Program thread only.
+// on the key queue, so that a key queued meanwhile can end it. The picture is shown at most once
+// per `frame_interval` (the display's refresh period): at speeds above the display's frame rate
+// the ticks in between are not shown, and the changes they made show with the next frame.
+// Program thread only.
 class DesktopTimer final : public TickTimer {
  public:
-  DesktopTimer(const GraphicsScreen& screen, Display& display, const KeyQueue& keys)
-      : screen_(screen), display_(display), keys_(keys) {}
+  DesktopTimer(GraphicsScreen& screen, WindowDisplay& display, const KeyQueue& keys,
+               Clock::duration frame_interval)
+      : screen_(screen), display_(display), keys_(keys), frame_interval_(frame_interval) {}
 
-  Clock::time_point now() override { return Clock::now(); }
-
-  void idle_until(Clock::time_point deadline, WakeOn wake) override {
-    display_.present(screen_);
-    if (wake == WakeOn::queued_key) {
-      keys_.wait_for_queued_key(deadline);
-    } else {
-      std::this_thread::sleep_until(deadline);
-    }
+  // The pacer asks for the time before every tick, and the pages before the first tick never do;
+  // so a key wait after the first call is the pause.
+  Clock::time_point now() override {
+    ticking_ = true;
+    return Clock::now();
   }
 
+  void idle_until(Clock::time_point deadline, WakeOn wake) override {
+    const Clock::time_point now = Clock::now();
+    if (now >= next_frame_) {
+      show(now, false);
+    } else if (deadline > next_frame_) {
+      // The next frame is due before the wait ends: show the picture then.
+      if (wait(next_frame_, wake)) {
+        return;
+      }
+      show(Clock::now(), false);
+    }
+    static_cast<void>(wait(deadline, wake));
+  }
+
+  // The console's key wait: the picture at once, whatever the frame rate. A wait once the ticks
+  // have begun is the pause.
+  void on_key_wait() { show(Clock::now(), ticking_); }
+
+  [[nodiscard]] bool ticking() const { return ticking_; }
+
  private:
-  const GraphicsScreen& screen_;
-  Display& display_;
+  void show(Clock::time_point now, bool paused) {
+    display_.present(screen_, paused);
+    next_frame_ = now + frame_interval_;
+  }
+
+  // True when a queued key ended the wait early.
+  bool wait(Clock::time_point until, WakeOn wake) {
+    if (wake == WakeOn::queued_key) {
+      keys_.wait_for_queued_key(until);
+      return keys_.size() > 0 && Clock::now() < until;
+    }
+    std::this_thread::sleep_until(until);
+    return false;
+  }
+
+  GraphicsScreen& screen_;
+  WindowDisplay& display_;
   const KeyQueue& keys_;
+  Clock::duration frame_interval_;
+  Clock::time_point next_frame_{};
+  bool ticking_ = false;
 };
 
 }  // namespace divesim

@@ -1,17 +1,25 @@
-// The SDL window: opening the video driver, the window and its renderer, and presenting frames.
+// The SDL window: opening the video driver and the window, presenting frames, full screen and
+// the title.
 #pragma once
 
 #include <SDL.h>
 
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/graphics_screen.hpp"
 #include "platform/desktop/frame_exchange.hpp"
+#include "platform/desktop/picture_scaler.hpp"
 #include "platform/platform.hpp"
+#include "platform/shared/window_geometry.hpp"
 
 namespace divesim {
 
 inline constexpr const char* window_title = "Dive computer";
+inline constexpr const char* paused_window_title = "Dive computer (paused)";
 
 // Starts SDL's video on a driver that shows a window to a user. Returns the empty text, or why
 // there is no display. SDL would otherwise fall back to its invisible "offscreen" driver when
@@ -19,10 +27,12 @@ inline constexpr const char* window_title = "Dive computer";
 // user chose with SDL_VIDEODRIVER is taken as it is.
 std::string open_video();
 
-// The window, its software renderer and the 320 x 200 texture the raster is uploaded into.
-// The software renderer writes the window's own framebuffer (SDL_HINT_FRAMEBUFFER_ACCELERATION
-// 0): on a machine without a GPU it costs about a tenth of the CPU and memory of an OpenGL
-// renderer, and its nearest-neighbour stretch keeps every picture pixel in its exact colour.
+// The window and the way its pictures reach the screen. The first that works of:
+//   - the window surface, the window system's own image of the window (on X11 shared with the
+//     server), into which the changed part of the picture is scaled directly: on a 32-bit
+//     screen, the cheapest way and exact in colour;
+//   - one of SDL's renderers (OpenGL, OpenGL ES, software) with a 320 x 200 texture, for screens
+//     whose window surface SDL cannot make, such as 30-bit or 8-bit ones.
 // Used on the main thread only.
 class Window {
  public:
@@ -33,23 +43,42 @@ class Window {
   Window& operator=(Window&&) = delete;
   ~Window() { destroy(); }
 
-  // Returns the empty text, or SDL's reason.
+  // Returns the empty text, or why no window could be shown.
   std::string open(const PlatformOptions& options);
   // Closes the window at once.
   void destroy();
 
-  // Copies a frame's pixels into the texture in their shown colours.
-  void upload(const Frame& frame);
-  // The border in colour 0, the picture 4:3 and centred over it.
-  void paint();
+  // Shows what changed in `frame`: only the changed region, unless the colours changed.
+  void show(const Frame& frame, const FrameUpdate& update);
+  // Paints the whole client area again (after an expose or a size change).
+  void repaint(const Frame& frame);
   void toggle_full_screen();
 
+  // How often the display shows a new picture.
+  [[nodiscard]] std::chrono::steady_clock::duration frame_interval() const;
+
  private:
+  enum class Presenter : std::uint8_t { window_surface, renderer };
+
+  std::string choose_presenter();
+  [[nodiscard]] bool full_screen() const;
+  void set_full_screen(bool full_screen);
+  // The client area the window has when it is not full screen and no earlier place is known:
+  // the default size, centred on its display.
+  [[nodiscard]] ClientRect default_place() const;
+  [[nodiscard]] ClientRect display_bounds() const;
+  void paint_surface(const Frame& frame, const PixelRect& region, bool everything);
+  void paint_renderer(const Frame& frame);
+
   SDL_Window* window_ = nullptr;
+  Presenter presenter_ = Presenter::window_surface;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  SDL_PixelFormat* format_ = nullptr;
-  Rgb border_{};
+  SDL_PixelFormat* texture_format_ = nullptr;
+  PictureScaler scaler_;
+  ClientRect client_size_;           // the size the scaler was made for
+  std::optional<ClientRect> saved_;  // where the window was before it went full screen itself
+  ClientRect opened_size_;
 };
 
 }  // namespace divesim

@@ -3,6 +3,9 @@
 
 #include <pthread.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <utility>
 
 namespace divesim {
@@ -41,6 +44,17 @@ void SignalWatcher::watch() {
       return;
     }
     on_signal_();
+    // The normal way out has a short while; a display that no longer answers may hold it up
+    // for good. A second signal, or the grace time running out, ends the process here.
+    timespec grace{0, grace_ms * 1'000'000L};
+    int result = -1;
+    do {
+      result = sigtimedwait(&signals_, nullptr, &grace);
+    } while (result == -1 && errno == EINTR);
+    if (stopping_) {
+      return;
+    }
+    std::_Exit(EXIT_SUCCESS);
   }
 }
 

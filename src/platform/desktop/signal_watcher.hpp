@@ -10,11 +10,16 @@
 namespace divesim {
 
 // Takes SIGINT and SIGTERM off every thread and waits for them on one of its own, which calls
-// `on_signal`. Only signals whose disposition is the default are taken: a SIGINT that the
-// starting shell chose to ignore (a background job) stays ignored. Must be created before any
-// other thread starts, so that all of them inherit the blocked signals.
+// `on_signal`, the normal way to end the run. If the process is still there `grace_ms` later
+// (the event loop is stuck in a display that does not answer, say), or another of the signals
+// comes, the watcher ends the process itself with status 0. Only signals whose disposition is the
+// default are taken: a SIGINT that the starting shell chose to ignore (a background job) stays
+// ignored. Must be created before any other thread starts, so that all of them inherit the blocked
+// signals.
 class SignalWatcher {
  public:
+  static constexpr long grace_ms = 400;
+
   explicit SignalWatcher(std::function<void()> on_signal);
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
