@@ -13,6 +13,7 @@
 #include "console/console_surface.hpp"
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
+#include "support/time_limits.hpp"
 
 namespace divesim {
 namespace {
@@ -43,7 +44,7 @@ bool ends_by_itself(KeyboardSink& keyboard, Wait&& wait) {
   bool released = false;
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
-    if (finished.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+    if (finished.wait_for(lock, testing::scaled(std::chrono::seconds{5}), [&] { return done; })) {
       return;
     }
     released = true;
@@ -209,7 +210,8 @@ TEST(KeyQueue, APressFromAnotherThreadWakesTheWait) {
       keys.report_key_down();
     }
     // A generous limit turns a lost wake-up into a failure instead of a hang.
-    const bool woke = ended_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool woke = ended_future.wait_for(testing::scaled(std::chrono::seconds{5})) ==
+                      std::future_status::ready;
     if (!woke) {
       keys.report_key_down();  // release the stuck waiter so the thread can be joined
     }

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "console/graphics_screen.hpp"
+#include "console/key_codes.hpp"
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/dive_state.hpp"
 #include "dive/pacer.hpp"
+#include "support/time_limits.hpp"
 
 namespace divesim {
 namespace {
@@ -30,15 +32,15 @@ constexpr int flood_presses = 100'000;
 constexpr int handshake_rounds = 3'000;
 // Only a hang detector: a step of the protocol below that makes no progress for this long has
 // lost a wake-up or deadlocked. A healthy step takes microseconds, even under a sanitizer.
-constexpr std::chrono::seconds stuck_after{60};
+constexpr std::chrono::milliseconds stuck_after = testing::scaled(std::chrono::seconds{5});
 
 std::string scan_key(int code) {
   return {'\0', static_cast<char>(code)};
 }
-const std::string up = scan_key(72);
-const std::string left = scan_key(75);
-const std::string right = scan_key(77);
-const std::string down = scan_key(80);
+const std::string up = scan_key(scan_code::up_arrow);
+const std::string left = scan_key(scan_code::left_arrow);
+const std::string right = scan_key(scan_code::right_arrow);
+const std::string down = scan_key(scan_code::down_arrow);
 
 // What the program thread reports to the keyboard thread.
 struct Monitor {

@@ -10,9 +10,12 @@
 //    such as the keys that ended the two pages).
 // A wait with no key scripted to end it throws ScriptError from the hook instead of blocking,
 // and so does a tick beyond the tick limit, so a faulty run fails its test rather than hanging.
-// Everything runs on the program thread; nothing here starts a thread.
+// A wait that has its key but does not return (a lost wake-up in the key wait) is caught by a
+// WaitWatchdog, which fails the test within seconds. Everything else runs on the program thread;
+// the watchdog's thread only watches.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +29,8 @@
 #include "console/text_console.hpp"
 #include "dive/dive_state.hpp"
 #include "dive/pacer.hpp"
+#include "support/time_limits.hpp"
+#include "support/wait_watchdog.hpp"
 
 namespace divesim::testing {
 
@@ -148,6 +153,7 @@ class ScriptedKeyboard final : public Pacer {
   }
 
   void before_tick(std::uint64_t tick) override {
+    watchdog_.came_back();
     if (tick > tick_limit_) {
       throw ScriptError("the run went past its tick limit of " + std::to_string(tick_limit_));
     }
@@ -170,6 +176,7 @@ class ScriptedKeyboard final : public Pacer {
 
  private:
   void on_wait_begun() {
+    watchdog_.came_back();
     const int wait = ++waits_begun_;
     wait_ticks_.push_back(ticks_begun_);
     if (wait_observer_) {
@@ -190,6 +197,7 @@ class ScriptedKeyboard final : public Pacer {
         console_.keyboard().push_key(key_text);
       }
     }
+    watchdog_.armed(wait);
   }
 
   TextConsole& console_;
@@ -205,6 +213,7 @@ class ScriptedKeyboard final : public Pacer {
   int waits_begun_ = 0;
   std::vector<std::uint64_t> wait_ticks_;
   std::uint64_t ticks_begun_ = 0;
+  WaitWatchdog watchdog_{console_.keyboard(), scaled(std::chrono::seconds{5})};
 };
 
 }  // namespace divesim::testing
