@@ -56,11 +56,15 @@ using CellRow = std::uint64_t;
 constexpr std::array<CellRow, 256> glyph_row_masks = [] {
   std::array<CellRow, 256> masks{};
   for (unsigned bits = 0; bits < masks.size(); ++bits) {
-    std::array<std::uint8_t, cell_px> row{};
-    for (unsigned x = 0; x < row.size(); ++x) {
-      row[x] = ((bits >> (7U - x)) & 1U) != 0 ? std::uint8_t{0xFF} : std::uint8_t{0};
+    CellRow mask = 0;
+    for (unsigned x = 0; x < cell_px; ++x) {
+      if (((bits >> (7U - x)) & 1U) != 0) {
+        // Byte x in memory is the low-order byte x on a little-endian machine.
+        const unsigned byte = std::endian::native == std::endian::little ? x : 7U - x;
+        mask |= CellRow{0xFF} << (8U * byte);
+      }
     }
-    masks[bits] = std::bit_cast<CellRow>(row);
+    masks[bits] = mask;
   }
   return masks;
 }();
