@@ -416,6 +416,34 @@ TEST(DesktopProgram, ShowsPagesAndDiveFollowsKeysKeepsShapeWhenResizedAndEnds) {
   EXPECT_FALSE(session.client().find_window(window_title));
 }
 
+// Nothing of the picture is shown: every sample is some other colour (the covering window's).
+bool shows_no_picture(const Picture& picture) {
+  return std::all_of(picture.colours.begin(), picture.colours.end(),
+                     [](int colour) { return colour < 0; });
+}
+
+// Another window over the program's, then gone. The server keeps no copy of what the cover hid
+// and sends Expose: the page comes back only if the program paints it again. The page waits for
+// a key, so no new picture would repaint the window otherwise.
+TEST(DesktopProgram, RepaintsThePageWhenAWindowThatCoveredItGoesAway) {
+  Session session;
+  ASSERT_TRUE(session.wait_for("the introduction page", shows_intro_page));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("cover " + std::to_string(round));
+    const XClient::WindowId cover = session.client().cover_screen();
+    const bool covered = eventually([&] {
+      const auto shown = session.capture();
+      return shown && shows_no_picture(shown->sample());
+    });
+    session.client().uncover(cover);
+    ASSERT_TRUE(covered) << "the covering window did not hide the page";
+    ASSERT_TRUE(session.wait_for("the introduction page again", shows_intro_page));
+  }
+  EXPECT_FALSE(session.program().exit_status());
+  session.program().send_signal(SIGTERM);
+  EXPECT_TRUE(ended_with_status_zero(session.program()));
+}
+
 // F11 and Alt+Enter ask the window manager for full screen and back, and reach the program as
 // keys it ignores. Xvfb has no window manager, so the test plays its part.
 TEST(DesktopProgram, F11AndAltEnterToggleFullScreen) {

@@ -69,6 +69,12 @@ int shift_of(unsigned long mask) {
   return shift;
 }
 
+// Pure red in the screen's true-colour visual: none of the colours the program shows.
+unsigned long covering_pixel(Display* display, int screen) {
+  const Visual* visual = DefaultVisual(display, screen);
+  return visual->red_mask;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const Options& options) {
@@ -452,6 +458,29 @@ void XClient::send_delete_window(WindowId window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
   XFlush(display_);
+}
+
+XClient::WindowId XClient::cover_screen() {
+  const int screen = DefaultScreen(display_);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = covering_pixel(display_, screen);
+  attributes.backing_store = NotUseful;
+  attributes.save_under = False;
+  const Window cover = XCreateWindow(
+      display_, RootWindow(display_, screen), 0, 0,
+      static_cast<unsigned>(DisplayWidth(display_, screen)),
+      static_cast<unsigned>(DisplayHeight(display_, screen)), 0, CopyFromParent, InputOutput,
+      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBackingStore | CWSaveUnder, &attributes);
+  XMapRaised(display_, cover);
+  XSync(display_, False);
+  return cover;
+}
+
+void XClient::uncover(WindowId cover) {
+  XUnmapWindow(display_, cover);
+  XDestroyWindow(display_, cover);
+  XSync(display_, False);
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/graphics_screen.hpp"
+#include "support/time_limits.hpp"
 
 // Xlib's own names (Window, Display, KeySym) stay out of the tests.
 struct _XDisplay;
@@ -21,9 +22,11 @@ namespace divesim::e2e {
 
 using namespace std::chrono_literals;
 
-// How long any one thing the test waits for may take: generous, for a loaded machine and for
-// sanitizer builds. The test waits for what the screen shows, never for a fixed time.
-inline constexpr std::chrono::milliseconds patience = 60s;
+// How long any one step the test waits for may take: what the screen shows after a key, the
+// window appearing, the program ending. A step takes well under a second; the limit leaves room
+// for a loaded machine, three times more in the sanitizer builds, and still lets a fault fail its
+// test within seconds. The test waits for what the screen shows, never for a fixed time.
+inline constexpr std::chrono::milliseconds patience = testing::scaled(10s);
 
 // A child process started with fork and exec; killed and reaped when it goes out of scope.
 class ChildProcess {
@@ -141,6 +144,14 @@ class XClient {
   void move_resize(WindowId window, int x, int y, int width, int height);
   // What a window manager sends when the user clicks the close button.
   void send_delete_window(WindowId window);
+
+  // Maps a window of the test's own over the whole screen, filled with a colour the program
+  // never shows, as another application's window would cover the program's. Returns once the
+  // server has drawn it.
+  WindowId cover_screen();
+  // Unmaps and destroys a covering window: the windows below it get Expose events and must
+  // repaint what it hid, since the server keeps no copy of their contents.
+  void uncover(WindowId cover);
 
   // A client asks the window manager to change its window's state (full screen, say) with a
   // _NET_WM_STATE message to the root window. Xvfb has no window manager; the test watches for
