@@ -49,6 +49,8 @@ class TextConsole {
   // Runs on the program thread each time wait_key has begun waiting, before it blocks. The
   // desktop program shows the picture there; scripted keyboards deliver the key that ends it.
   void set_wait_hook(std::function<void()> hook);
+  // The hook in force, so that a recorder or a replay can run its own and then this one.
+  [[nodiscard]] const std::function<void()>& wait_hook() const { return wait_hook_; }
 
   // The keyboard source's side of the queue; safe to call from any thread.
   KeyboardSink& keyboard() { return keys_; }

@@ -1,0 +1,221 @@
+// Writing and reading the key log's text.
+#include "record/key_log.hpp"
+
+#include <charconv>
+#include <system_error>
+
+#include "record/key_names.hpp"
+
+namespace divesim {
+namespace {
+
+constexpr std::string_view modifier_name = "modifier";
+
+// The words of one line, up to a word that begins with '#'.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+      ++at;
+    }
+    if (at == line.size() || line[at] == '#') {
+      break;
+    }
+    const std::size_t begin = at;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') {
+      ++at;
+    }
+    words.push_back(line.substr(begin, at - begin));
+  }
+  return words;
+}
+
+// A whole number written in decimal digits and nothing else, if it fits.
+std::optional<std::uint64_t> whole_number(std::string_view word) {
+  if (word.empty()) {
+    return std::nullopt;
+  }
+  for (const char c : word) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc{} || end != word.data() + word.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<KeyPlace::Kind> kind_of(std::string_view word) {
+  if (word == "page") {
+    return KeyPlace::Kind::page;
+  }
+  if (word == "tick") {
+    return KeyPlace::Kind::tick;
+  }
+  if (word == "pause") {
+    return KeyPlace::Kind::pause;
+  }
+  return std::nullopt;
+}
+
+std::optional<LogFault> read_header(std::string_view line) {
+  const std::vector<std::string_view> words = words_of(line);
+  const std::string header = key_log_header();
+  if (words.empty() || words.front() != key_log_format) {
+    return LogFault{1, "not a divesim key log: its first line must be '" + header + "'"};
+  }
+  if (words.size() < 2) {
+    return LogFault{1, "the first line names no version: it must be '" + header + "'"};
+  }
+  const auto version = whole_number(words[1]);
+  if (!version || *version != static_cast<std::uint64_t>(key_log_version)) {
+    return LogFault{1, "version " + quoted_for_message(words[1]) +
+                           " of the key log is not known; this divesim reads version " +
+                           std::to_string(key_log_version)};
+  }
+  if (words.size() > 2) {
+    return LogFault{1, "unexpected " + quoted_for_message(words[2]) + " after the version"};
+  }
+  return std::nullopt;
+}
+
+// One event line of at least one word.
+std::optional<LogFault> read_event(const std::vector<std::string_view>& words, std::size_t line,
+                                   KeyEvent& event) {
+  const auto kind = kind_of(words[0]);
+  if (!kind) {
+    return LogFault{line,
+                    "expected a place (page, tick or pause), not " + quoted_for_message(words[0])};
+  }
+  if (words.size() < 2) {
+    return LogFault{line, std::string(words[0]) + " needs a number"};
+  }
+  const auto number = whole_number(words[1]);
+  if (*kind == KeyPlace::Kind::page) {
+    if (!number || *number < 1 || *number > 2) {
+      return LogFault{line,
+                      "there are two pages, 1 and 2; no page " + quoted_for_message(words[1])};
+    }
+  } else if (!number || *number < 1 || *number > key_log_max_tick) {
+    return LogFault{line, quoted_for_message(words[1]) + " is no " + std::string(words[0]) +
+                              " number: a whole number from 1 to " +
+                              std::to_string(key_log_max_tick) + " is"};
+  }
+  event.place = {*kind, *number};
+  event.line = line;
+  if (words.size() < 3) {
+    return LogFault{line, "a key must follow '" + event.place.text() + "'"};
+  }
+  if (words[2] == modifier_name) {
+    event.key_text.clear();
+  } else if (auto key_text = key_text_of_name(words[2])) {
+    event.key_text = std::move(*key_text);
+  } else {
+    return LogFault{line, "no key gives " + quoted_for_message(words[2])};
+  }
+  if (words.size() > 3) {
+    return LogFault{
+        line, "unexpected " + quoted_for_message(words[3]) + " after the key: one key a line"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string KeyPlace::text() const {
+  const char* word = kind == Kind::page ? "page" : kind == Kind::tick ? "tick" : "pause";
+  return std::string(word) + " " + std::to_string(number);
+}
+
+std::string key_log_header() {
+  return std::string(key_log_format) + " " + std::to_string(key_log_version);
+}
+
+std::optional<std::string> key_event_line(const KeyEvent& event) {
+  std::string line = event.place.text() + " ";
+  if (event.key_text.empty()) {
+    return line.append(modifier_name);
+  }
+  const auto name = name_of_key_text(event.key_text);
+  if (!name) {
+    return std::nullopt;
+  }
+  return line.append(*name);
+}
+
+std::string key_log_text(const KeyLog& log) {
+  std::string text = key_log_header() + "\n";
+  text +=
+      "# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the key.\n";
+  for (const KeyEvent& event : log.events) {
+    if (const auto line = key_event_line(event)) {
+      text.append(*line).append("\n");
+    }
+  }
+  return text;
+}
+
+KeyLogReading parse_key_log(std::string_view text) {
+  KeyLogReading reading;
+  std::size_t line_number = 0;
+  std::size_t at = 0;
+  std::optional<KeyPlace> previous;
+  while (at < text.size() || line_number == 0) {
+    ++line_number;
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line_number == 1) {
+      reading.fault = read_header(line);
+      if (reading.fault) {
+        return reading;
+      }
+      continue;
+    }
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.empty()) {
+      continue;
+    }
+    KeyEvent event;
+    reading.fault = read_event(words, line_number, event);
+    if (reading.fault) {
+      return reading;
+    }
+    if (previous && event.place < *previous) {
+      reading.fault = LogFault{line_number, event.place.text() + " comes after " +
+                                                previous->text() + ": the log goes back in time"};
+      return reading;
+    }
+    previous = event.place;
+    reading.log.events.push_back(std::move(event));
+  }
+  return reading;
+}
+
+std::string quoted_for_message(std::string_view text) {
+  std::string shown = "'";
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 32 && code <= 126) {
+      shown += c;
+    } else {
+      constexpr std::string_view hex_digits = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += hex_digits[code >> 4U];
+      shown += hex_digits[code & 15U];
+    }
+  }
+  return shown + "'";
+}
+
+}  // namespace divesim

@@ -1,0 +1,112 @@
+// The key log: every key a run received and where it arrived, as plain text, one event a line.
+//
+//   divesim-key-log 1
+//   # comments and blank lines are allowed anywhere after the first line
+//   page 1 space        the key that ended the introduction page
+//   page 2 modifier     Shift, Ctrl or Alt alone, which ended the key-help page
+//   tick 3 down         queued before tick 3's key poll
+//   tick 40 left
+//   pause 40 enter      the key that ended the pause that tick 40's left arrow began
+//
+// A place is "page N" (N 1 or 2), "tick N" (from 1) or "pause N" (the pause that began in tick
+// N). A key at a page or a pause came once its wait had begun and ended it; more keys at the
+// same wait are queued behind it before the program goes on. Keys at a tick were queued after
+// the tick before it (and its pause) and before the tick's own poll. Events stand in the order
+// they arrived, so places never go back in time: page 1, page 2, tick 1, pause 1, tick 2...
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace divesim {
+
+inline constexpr std::string_view key_log_format = "divesim-key-log";
+inline constexpr int key_log_version = 1;
+// The largest tick a log may name, far beyond any dive (some 31 000 years of simulated time).
+inline constexpr std::uint64_t key_log_max_tick = 1'000'000'000'000;
+
+struct KeyPlace {
+  enum class Kind : std::uint8_t { page, tick, pause };
+  Kind kind = Kind::page;
+  std::uint64_t number = 1;
+
+  static KeyPlace page(std::uint64_t number) { return {Kind::page, number}; }
+  static KeyPlace tick(std::uint64_t number) { return {Kind::tick, number}; }
+  static KeyPlace pause(std::uint64_t number) { return {Kind::pause, number}; }
+
+  [[nodiscard]] bool is_wait() const { return kind != Kind::tick; }
+  // "page 1", "tick 30", "pause 30".
+  [[nodiscard]] std::string text() const;
+
+  friend bool operator==(const KeyPlace&, const KeyPlace&) = default;
+  // In the order the program passes the places.
+  friend std::strong_ordering operator<=>(const KeyPlace& a, const KeyPlace& b) {
+    return a.order() <=> b.order();
+  }
+
+ private:
+  [[nodiscard]] std::pair<std::uint64_t, int> order() const {
+    switch (kind) {
+      case Kind::page:
+        return {0, static_cast<int>(number)};
+      case Kind::tick:
+        return {number, 0};
+      case Kind::pause:
+        break;
+    }
+    return {number, 1};
+  }
+};
+
+struct KeyEvent {
+  KeyPlace place;
+  // The key text, as the console queues it; empty for a key going down that gives none (Shift,
+  // Ctrl or Alt alone): it ends a wait and queues nothing.
+  std::string key_text;
+  // The line of the log it was read from; 0 for an event made otherwise.
+  std::size_t line = 0;
+  friend bool operator==(const KeyEvent& a, const KeyEvent& b) {
+    return a.place == b.place && a.key_text == b.key_text;
+  }
+};
+
+struct KeyLog {
+  std::vector<KeyEvent> events;
+  friend bool operator==(const KeyLog&, const KeyLog&) = default;
+};
+
+// What is wrong with a log, and on which line (from 1; 0 when the log has no lines to name).
+struct LogFault {
+  std::size_t line = 0;
+  std::string what;
+  friend bool operator==(const LogFault&, const LogFault&) = default;
+};
+
+// The first line of every log.
+std::string key_log_header();
+// One event as its line, without the line end: "tick 3 down", "page 2 modifier". A key text no
+// key gives has no name; such an event comes back as nothing.
+std::optional<std::string> key_event_line(const KeyEvent& event);
+// The whole log as text: the header, a comment that says how to read it, one line per event.
+std::string key_log_text(const KeyLog& log);
+
+// The log, or the first fault found in it: the first line is not the header or names another
+// version; a line is not a place followed by a key; a page other than 1 or 2, a tick or pause
+// outside 1 to key_log_max_tick; a key name that no key has; a place before the one above it.
+// Lines may end in CR LF; a '#' that begins a word begins a comment.
+struct KeyLogReading {
+  KeyLog log;
+  std::optional<LogFault> fault;
+};
+KeyLogReading parse_key_log(std::string_view text);
+
+// A text as a fault message shows it: in quotes, with bytes outside 32 to 126 as \xNN.
+std::string quoted_for_message(std::string_view text);
+
+}  // namespace divesim

@@ -1,0 +1,129 @@
+// The recorder's door: keys go through to the console only while the program stands at a place.
+#include "record/key_recorder.hpp"
+
+#include <string>
+#include <utility>
+
+#include "record/key_names.hpp"
+
+namespace divesim {
+
+KeyRecorder::KeyRecorder(LineWriter write_line) : write_line_(std::move(write_line)) {
+  const std::lock_guard lock(mutex_);
+  write_locked(key_log_header());
+  write_locked(
+      "# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the key.");
+}
+
+void KeyRecorder::attach(TextConsole& console, Pacer& inner) {
+  const std::lock_guard lock(mutex_);
+  console_ = &console;
+  inner_ = &inner;
+  program_thread_ = std::this_thread::get_id();
+  console.set_wait_hook([this, previous = console.wait_hook()] {
+    on_wait_begun();
+    if (previous) {
+      previous();
+    }
+  });
+}
+
+void KeyRecorder::detach() {
+  {
+    const std::lock_guard lock(mutex_);
+    detached_ = true;
+  }
+  door_opened_.notify_all();
+}
+
+void KeyRecorder::push_key(std::string_view key_text) {
+  std::unique_lock lock(mutex_);
+  wait_for_door(lock);
+  if (detached_ || console_ == nullptr) {
+    return;
+  }
+  const std::uint64_t dropped_before = console_->key_queue().dropped();
+  console_->keyboard().push_key(key_text);
+  write_event_locked(key_text, console_->key_queue().dropped() != dropped_before);
+  after_key_down_locked();
+}
+
+void KeyRecorder::report_key_down() {
+  std::unique_lock lock(mutex_);
+  wait_for_door(lock);
+  if (detached_ || console_ == nullptr) {
+    return;
+  }
+  console_->keyboard().report_key_down();
+  write_event_locked({}, false);
+  after_key_down_locked();
+}
+
+void KeyRecorder::before_tick(std::uint64_t tick) {
+  ticks_begun_ = tick;
+  open_door(KeyPlace::tick(tick));
+  inner_->before_tick(tick);
+  close_door();
+}
+
+bool KeyRecorder::write_failed() const {
+  const std::lock_guard lock(mutex_);
+  return write_failed_;
+}
+
+void KeyRecorder::on_wait_begun() {
+  // The waits before the first tick are the two pages; every later one is a pause.
+  open_door(ticks_begun_ == 0 ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
+                              : KeyPlace::pause(ticks_begun_));
+}
+
+void KeyRecorder::open_door(KeyPlace place) {
+  {
+    const std::lock_guard lock(mutex_);
+    place_ = place;
+    door_open_ = true;
+  }
+  door_opened_.notify_all();
+}
+
+void KeyRecorder::close_door() {
+  const std::lock_guard lock(mutex_);
+  door_open_ = false;
+}
+
+void KeyRecorder::wait_for_door(std::unique_lock<std::mutex>& lock) {
+  // Keys from the program thread itself (a replay, a test's script) come at a place by
+  // construction, and waiting for the door there would never end.
+  if (std::this_thread::get_id() == program_thread_) {
+    return;
+  }
+  door_opened_.wait(lock, [this] { return door_open_ || detached_; });
+}
+
+void KeyRecorder::after_key_down_locked() {
+  // The program leaves the wait and goes to work; the door stays shut until its next place.
+  // The program thread's own keys leave it as it is: they may queue several keys at a wait.
+  if (place_.is_wait() && std::this_thread::get_id() != program_thread_) {
+    door_open_ = false;
+  }
+}
+
+void KeyRecorder::write_event_locked(std::string_view key_text, bool dropped) {
+  const KeyEvent event{place_, std::string(key_text), 0};
+  const auto line = key_event_line(event);
+  if (!line) {
+    // No key of the platform gives such a text; it is passed on, but the log cannot hold it.
+    write_locked("# " + place_.text() + ": a key text no key gives, " +
+                 quoted_for_message(key_text) + ", not kept");
+    return;
+  }
+  write_locked(dropped ? *line + "  # dropped: the queue was full" : *line);
+}
+
+void KeyRecorder::write_locked(std::string_view line) {
+  if (!write_failed_ && !write_line_(line)) {
+    write_failed_ = true;
+  }
+}
+
+}  // namespace divesim

@@ -1,0 +1,86 @@
+// Records the keys of a run as a key log, written line by line as they arrive.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "console/key_queue.hpp"
+#include "console/text_console.hpp"
+#include "dive/pacer.hpp"
+#include "record/key_log.hpp"
+
+namespace divesim {
+
+// Stands between the keyboard source and the console: every key passes through it on its way
+// to the console's queue and is written to the log with its place.
+//
+// A key is only let through while the program stands at a place: inside the pacer's call before
+// a tick, or inside a wait from the moment it has begun until the key that ends it. While the
+// program works between places (a tick, the drawing of a page), a key waits at the door until
+// the program reaches the next one. So no key can slip in between a poll or the start of a wait
+// and the place the log gives it, and the log rebuilds the queue exactly. The door holds a key
+// for at most one tick's work or one page's drawing, a fraction of a millisecond; the run
+// recorded is the one the log replays.
+class KeyRecorder final : public KeyboardSink, public Pacer {
+ public:
+  // Writes one line of the log, without its line end, and makes it last (a run cut short still
+  // leaves every line written so far). Returns false when it could not.
+  using LineWriter = std::function<bool(std::string_view line)>;
+
+  // Writes the header at once.
+  explicit KeyRecorder(LineWriter write_line);
+  KeyRecorder(const KeyRecorder&) = delete;
+  KeyRecorder& operator=(const KeyRecorder&) = delete;
+  KeyRecorder(KeyRecorder&&) = delete;
+  KeyRecorder& operator=(KeyRecorder&&) = delete;
+  ~KeyRecorder() override = default;
+
+  // Called on the program thread before the run starts: keys go on to `console`'s queue from
+  // here, its waits (through its wait hook, which is kept and called after ours) and `inner`'s
+  // ticks mark the places. Keys that arrive before the first place wait for it.
+  void attach(TextConsole& console, Pacer& inner);
+  // Called on the program thread when the run is over, however it ended: keys that arrive later
+  // are neither logged nor passed on.
+  void detach();
+
+  // Any thread: the keyboard source, or a replay on the program thread.
+  void push_key(std::string_view key_text) override;
+  void report_key_down() override;
+
+  // Program thread, from run_dive: marks tick `tick`, then lets `inner` pace it.
+  void before_tick(std::uint64_t tick) override;
+
+  // True once a line could not be written; no line is tried after that.
+  [[nodiscard]] bool write_failed() const;
+
+ private:
+  void on_wait_begun();
+  void open_door(KeyPlace place);
+  void close_door();
+  // Holds `lock` until the door is open (or the recorder is detached).
+  void wait_for_door(std::unique_lock<std::mutex>& lock);
+  // After a key has gone down: at a wait, that key has ended it.
+  void after_key_down_locked();
+  void write_event_locked(std::string_view key_text, bool dropped);
+  void write_locked(std::string_view line);
+
+  LineWriter write_line_;
+  TextConsole* console_ = nullptr;
+  Pacer* inner_ = nullptr;
+  std::thread::id program_thread_;
+  int pages_begun_ = 0;            // program thread only
+  std::uint64_t ticks_begun_ = 0;  // program thread only
+
+  mutable std::mutex mutex_;
+  std::condition_variable door_opened_;
+  bool door_open_ = false;
+  bool detached_ = false;
+  bool write_failed_ = false;
+  KeyPlace place_;
+};
+
+}  // namespace divesim

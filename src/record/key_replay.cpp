@@ -1,0 +1,81 @@
+// Delivering a key log's keys at their places, and the hand-back to the user.
+#include "record/key_replay.hpp"
+
+#include <utility>
+
+namespace divesim {
+
+KeyReplay::KeyReplay(CheckedKeyLog log, AtLogEnd at_end) : log_(std::move(log)), at_end_(at_end) {}
+
+void KeyReplay::attach(TextConsole& console, Pacer& inner, KeyboardSink& keys) {
+  inner_ = &inner;
+  keys_ = &keys;
+  queue_ = &console.key_queue();
+  console.set_wait_hook([this, previous = console.wait_hook()] {
+    if (previous) {
+      previous();
+    }
+    on_wait_begun();
+  });
+}
+
+void KeyReplay::push_key(std::string_view key_text) {
+  if (handed_back_.load()) {
+    keys_->push_key(key_text);
+  }
+}
+
+void KeyReplay::report_key_down() {
+  if (handed_back_.load()) {
+    keys_->report_key_down();
+  }
+}
+
+void KeyReplay::before_tick(std::uint64_t tick) {
+  ticks_begun_ = tick;
+  const KeyPlace place = KeyPlace::tick(tick);
+  if (stop_after_tick_ && tick > *stop_after_tick_) {
+    throw ReplayStopped{place};
+  }
+  end_if_over(place);
+  inner_->before_tick(tick);
+  deliver(place);
+}
+
+void KeyReplay::on_wait_begun() {
+  const KeyPlace place = ticks_begun_ == 0
+                             ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
+                             : KeyPlace::pause(ticks_begun_);
+  if (!end_if_over(place)) {
+    deliver(place);
+  }
+}
+
+bool KeyReplay::end_if_over(KeyPlace place) {
+  if (next_ < log_.log.events.size()) {
+    return false;
+  }
+  if (at_end_ == AtLogEnd::hand_back) {
+    handed_back_.store(true);
+    return true;
+  }
+  // A wait that no key will end can only stop the run. Before a tick, the run stops once the
+  // keys still queued have all been taken, unless a stop tick is still to come.
+  if (place.is_wait() || (!stop_after_tick_ && queue_->size() == 0)) {
+    throw ReplayStopped{place};
+  }
+  return true;
+}
+
+void KeyReplay::deliver(KeyPlace place) {
+  const std::vector<KeyEvent>& events = log_.log.events;
+  for (; next_ < events.size() && events[next_].place == place; ++next_) {
+    if (events[next_].key_text.empty()) {
+      keys_->report_key_down();
+    } else {
+      keys_->push_key(events[next_].key_text);
+    }
+  }
+}
+
+}  // namespace divesim

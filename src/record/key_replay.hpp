@@ -1,0 +1,78 @@
+// Plays a key log back into a run: each key at the place the log gives it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "console/key_queue.hpp"
+#include "console/text_console.hpp"
+#include "dive/pacer.hpp"
+#include "record/key_log.hpp"
+#include "record/key_timeline.hpp"
+
+namespace divesim {
+
+// Thrown from a replay in stop mode, on the program thread, where the run is to stop: it
+// unwinds run_dive with the picture as that place left it.
+struct ReplayStopped {
+  KeyPlace place;
+};
+
+// The keyboard of a replayed run. Keys of a page or a pause are delivered from the console's
+// wait hook once the wait has begun; keys of a tick from the pacer's call before that tick,
+// after `inner` has paced it. In hand-back mode, once the log is over (the first place reached
+// after its last key was delivered) the user's keys, dropped until then, go on to the run. In
+// stop mode the run stops where it comes to rest, once the log is over and the keys it queued
+// have all been taken (KeyTimeline::at_rest), or before the tick after a chosen one.
+class KeyReplay final : public KeyboardSink, public Pacer {
+ public:
+  enum class AtLogEnd : std::uint8_t { hand_back, stop };
+
+  KeyReplay(CheckedKeyLog log, AtLogEnd at_end);
+  KeyReplay(const KeyReplay&) = delete;
+  KeyReplay& operator=(const KeyReplay&) = delete;
+  KeyReplay(KeyReplay&&) = delete;
+  KeyReplay& operator=(KeyReplay&&) = delete;
+  ~KeyReplay() override = default;
+
+  // Stop mode: stop before tick `tick` + 1 runs, so that the picture is the one after tick
+  // `tick`, rather than where the log is over. Keys still unplayed then are left unplayed; a log
+  // that ends before then lets the run go on without keys.
+  void stop_after_tick(std::uint64_t tick) { stop_after_tick_ = tick; }
+
+  // Program thread, before the run starts: delivers to `keys` (the console's keyboard, or a
+  // recorder in front of it), marks the places from `console`'s waits (its wait hook is kept
+  // and called first) and from `inner`'s ticks.
+  void attach(TextConsole& console, Pacer& inner, KeyboardSink& keys);
+
+  // The user's keyboard, any thread: dropped while the log plays, passed on once it is over.
+  void push_key(std::string_view key_text) override;
+  void report_key_down() override;
+
+  void before_tick(std::uint64_t tick) override;
+
+  // True once the log is over and the user has the keyboard (hand-back mode).
+  [[nodiscard]] bool handed_back() const { return handed_back_.load(); }
+
+ private:
+  void on_wait_begun();
+  // True when every key has been delivered: the log is over at `place`. Hands the keyboard back,
+  // or in stop mode throws ReplayStopped where the run has come to rest.
+  bool end_if_over(KeyPlace place);
+  void deliver(KeyPlace place);
+
+  CheckedKeyLog log_;
+  AtLogEnd at_end_;
+  std::optional<std::uint64_t> stop_after_tick_;
+  Pacer* inner_ = nullptr;
+  KeyboardSink* keys_ = nullptr;
+  const KeyQueue* queue_ = nullptr;
+  std::size_t next_ = 0;           // program thread only
+  int pages_begun_ = 0;            // program thread only
+  std::uint64_t ticks_begun_ = 0;  // program thread only
+  std::atomic<bool> handed_back_ = false;
+};
+
+}  // namespace divesim

@@ -1,0 +1,184 @@
+// Following a key log through the waits and polls of a run, without running the dive.
+#include "record/key_timeline.hpp"
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "console/key_codes.hpp"
+#include "console/key_queue.hpp"
+#include "record/key_names.hpp"
+
+namespace divesim {
+namespace {
+
+bool is_scan_code(const std::string& key_text, int code) {
+  return key_text.size() == 2 && key_text[0] == '\0' &&
+         static_cast<unsigned char>(key_text[1]) == code;
+}
+
+std::string shown_key(const std::string& key_text) {
+  if (key_text.empty()) {
+    return "no key";
+  }
+  return "'" + name_of_key_text(key_text).value_or("?") + "'";
+}
+
+class TimelineTracer {
+ public:
+  explicit TimelineTracer(const KeyLog& log) : events_(log.events) {}
+
+  KeyTimelineReading trace() {
+    for (std::uint64_t page = 1; page <= 2; ++page) {
+      if (wait(KeyPlace::page(page))) {
+        return finish();
+      }
+    }
+    for (std::uint64_t tick = 1;; ++tick) {
+      if (log_over()) {
+        note_log_end(KeyPlace::tick(tick));
+        if (queue_.empty()) {
+          reading_.timeline.at_rest = KeyPlace::tick(tick);
+          return finish();  // nothing is left to take: the dive runs on
+        }
+      }
+      if (next_before(KeyPlace::tick(tick))) {
+        return finish();
+      }
+      deliver(KeyPlace::tick(tick));
+      std::string taken;
+      if (!queue_.empty()) {
+        taken = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      if (is_scan_code(taken, scan_code::right_arrow)) {
+        if (!log_over()) {
+          fail(events_[next_].line, "the dive has ended at tick " + std::to_string(tick) +
+                                        ", whose poll takes the right arrow; no key can follow");
+        } else {
+          reading_.timeline.dive_end_tick = tick;
+        }
+        return finish();
+      }
+      if (is_scan_code(taken, scan_code::left_arrow)) {
+        if (wait(KeyPlace::pause(tick))) {
+          return finish();
+        }
+      } else if (!log_over() && events_[next_].place == KeyPlace::pause(tick)) {
+        fail(events_[next_].line, "no pause begins in tick " + std::to_string(tick) +
+                                      ": its poll takes " + shown_key(taken));
+        return finish();
+      }
+      // With nothing queued, the ticks up to the next key's take nothing: skip them.
+      if (queue_.empty() && !log_over() && events_[next_].place.number > tick + 1) {
+        tick = events_[next_].place.number - 1;
+      }
+    }
+  }
+
+ private:
+  [[nodiscard]] bool log_over() const { return next_ == events_.size(); }
+
+  void note_log_end(KeyPlace place) {
+    if (!reading_.timeline.log_end) {
+      reading_.timeline.log_end = place;
+    }
+  }
+
+  void fail(std::size_t line, std::string what) {
+    reading_.fault = LogFault{line, std::move(what)};
+  }
+
+  // True when the next key lies before `place`, which the run has reached: its place never came.
+  bool next_before(KeyPlace place) {
+    if (log_over() || !(events_[next_].place < place)) {
+      return false;
+    }
+    fail(events_[next_].line,
+         events_[next_].place.text() + " never comes: the run is at " + place.text() + " by then");
+    return true;
+  }
+
+  // A wait at `place`; true when the trace ends here (nothing ends the wait, or a fault).
+  bool wait(KeyPlace place) {
+    if (log_over()) {
+      note_log_end(place);
+      reading_.timeline.stuck_at = place;
+      reading_.timeline.at_rest = place;
+      return true;
+    }
+    if (events_[next_].place != place) {
+      const std::string waiting =
+          place.kind == KeyPlace::Kind::page
+              ? place.text()
+              : "the pause that tick " + std::to_string(place.number) + " began";
+      fail(events_[next_].line,
+           "the log goes on at " + events_[next_].place.text() + ", but no key ends " + waiting);
+      return true;
+    }
+    deliver(place);
+    return false;
+  }
+
+  void deliver(KeyPlace place) {
+    for (; !log_over() && events_[next_].place == place; ++next_) {
+      const std::string& key_text = events_[next_].key_text;
+      if (!key_text.empty() && queue_.size() < KeyQueue::capacity) {
+        queue_.push_back(key_text);
+      }
+    }
+  }
+
+  KeyTimelineReading finish() { return std::move(reading_); }
+
+  const std::vector<KeyEvent>& events_;
+  std::size_t next_ = 0;
+  std::deque<std::string> queue_;
+  KeyTimelineReading reading_;
+};
+
+}  // namespace
+
+KeyTimelineReading trace_key_timeline(const KeyLog& log) {
+  return TimelineTracer(log).trace();
+}
+
+CheckedKeyLogReading check_key_log(KeyLog log) {
+  CheckedKeyLogReading reading;
+  KeyTimelineReading traced = trace_key_timeline(log);
+  reading.fault = std::move(traced.fault);
+  reading.checked = {std::move(log), traced.timeline};
+  return reading;
+}
+
+CheckedKeyLogReading read_key_log(std::string_view text) {
+  KeyLogReading parsed = parse_key_log(text);
+  if (parsed.fault) {
+    CheckedKeyLogReading reading;
+    reading.fault = std::move(parsed.fault);
+    return reading;
+  }
+  return check_key_log(std::move(parsed.log));
+}
+
+std::optional<std::string> unreachable_tick(const KeyTimeline& timeline, std::uint64_t tick) {
+  const std::string wanted = "tick " + std::to_string(tick);
+  if (timeline.dive_end_tick && *timeline.dive_end_tick < tick) {
+    return "the dive ends at tick " + std::to_string(*timeline.dive_end_tick) +
+           " (right arrow), before " + wanted;
+  }
+  if (timeline.stuck_at) {
+    const KeyPlace& stuck = *timeline.stuck_at;
+    if (stuck.kind == KeyPlace::Kind::page) {
+      return "the log ends on " + stuck.text() + ", before the dive begins, so it never reaches " +
+             wanted;
+    }
+    if (stuck.number < tick) {
+      return "the log ends in the pause that tick " + std::to_string(stuck.number) +
+             " began, so the dive never reaches " + wanted;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace divesim

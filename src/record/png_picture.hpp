@@ -1,0 +1,27 @@
+// The screen's picture as a PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/graphics_screen.hpp"
+
+namespace divesim {
+
+// Writes the raster of `screen` to `path` as a PNG with a palette of the four colours it shows:
+// 320 x 200 when `scale` is 0, or scaled by nearest neighbour to scale x 320 by scale x 240, the
+// 4:3 shape the window shows (each pixel row 1.2 rows tall). The file is written beside `path`
+// under a temporary name and renamed over it once complete, so `path` never holds a partial
+// picture. Returns what went wrong, or the empty text.
+std::string write_png(const std::string& path, const GraphicsScreen& screen, int scale);
+
+// The picture write_png encodes: one colour number per pixel, row by row.
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> colour_numbers;
+};
+IndexedPicture picture_of(const GraphicsScreen& screen, int scale);
+
+}  // namespace divesim

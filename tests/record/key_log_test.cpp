@@ -1,0 +1,253 @@
+// The key log's text: the names of the keys, the lines it writes, and what it says about a log
+// it cannot read.
+#include "record/key_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/shared/key_texts.hpp"
+#include "record/key_names.hpp"
+
+namespace divesim {
+namespace {
+
+std::string scan(int code) {
+  return {'\0', static_cast<char>(code)};
+}
+
+// Every key text the shared key rules give for some press, and the characters 32 to 126 that
+// printable keys type.
+std::set<std::string> texts_keys_give() {
+  std::set<std::string> texts;
+  for (int code = 32; code <= 126; ++code) {
+    texts.insert(std::string(1, static_cast<char>(code)));
+  }
+  for (int key = 0; key <= static_cast<int>(Key::right_alt); ++key) {
+    for (unsigned modifiers = 0; modifiers < 32; ++modifiers) {
+      const KeyModifiers held{(modifiers & 1U) != 0, (modifiers & 2U) != 0, (modifiers & 4U) != 0,
+                              (modifiers & 8U) != 0, (modifiers & 16U) != 0};
+      for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string text = key_text_of_press({static_cast<Key>(key), letter, held});
+        if (!text.empty()) {
+          texts.insert(text);
+        }
+        if (static_cast<Key>(key) != Key::letter) {
+          break;
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+TEST(KeyNames, NameExactlyTheTextsThatKeysGive) {
+  std::set<std::string> named;
+  std::set<std::string> names;
+  for (const NamedKey& key : named_keys()) {
+    EXPECT_TRUE(named.insert(key.key_text).second) << "two names for the text of " << key.name;
+    EXPECT_TRUE(names.insert(key.name).second) << "two texts for the name " << key.name;
+  }
+  EXPECT_EQ(named, texts_keys_give());
+}
+
+TEST(KeyNames, GoBothWays) {
+  struct Case {
+    std::string name;
+    std::string key_text;
+  };
+  const std::vector<Case> cases = {
+      {"space", " "},
+      {"hash", "#"},
+      {"a", "a"},
+      {"Z", "Z"},
+      {"~", "~"},
+      {"enter", "\r"},
+      {"escape", "\x1b"},
+      {"backspace", "\b"},
+      {"tab", "\t"},
+      {"ctrl-a", "\x01"},
+      {"ctrl-z", "\x1a"},
+      {"up", scan(72)},
+      {"left", scan(75)},
+      {"right", scan(77)},
+      {"down", scan(80)},
+      {"home", scan(71)},
+      {"page-up", scan(73)},
+      {"end", scan(79)},
+      {"page-down", scan(81)},
+      {"insert", scan(82)},
+      {"delete", scan(83)},
+      {"f1", scan(59)},
+      {"f10", scan(68)},
+      {"f11", scan(133)},
+      {"f12", scan(134)},
+      {"alt-a", scan(30)},
+      {"alt-m", scan(50)},
+      {"alt-q", scan(16)},
+      {"alt-z", scan(44)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(key_text_of_name(c.name), c.key_text) << c.name;
+    EXPECT_EQ(name_of_key_text(c.key_text), c.name) << c.name;
+  }
+  // Ctrl+H, Ctrl+I and Ctrl+M give the texts of Backspace, Tab and Enter, which keep those names.
+  EXPECT_EQ(key_text_of_name("ctrl-h"), std::nullopt);
+  EXPECT_EQ(key_text_of_name("ctrl-m"), std::nullopt);
+  EXPECT_EQ(name_of_key_text(""), std::nullopt);
+  EXPECT_EQ(name_of_key_text("\x7f"), std::nullopt);
+  EXPECT_EQ(name_of_key_text(scan(84)), std::nullopt);
+  EXPECT_EQ(name_of_key_text("ab"), std::nullopt);
+}
+
+TEST(KeyLogText, WritesTheHeaderACommentAndOneLinePerEvent) {
+  const KeyLog log{{
+      {KeyPlace::page(1), " ", 0},
+      {KeyPlace::page(2), "", 0},
+      {KeyPlace::tick(3), scan(80), 0},
+      {KeyPlace::tick(3), "#", 0},
+      {KeyPlace::tick(40), scan(75), 0},
+      {KeyPlace::pause(40), "\r", 0},
+  }};
+  EXPECT_EQ(key_log_text(log),
+            "divesim-key-log 1\n"
+            "# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the "
+            "key.\n"
+            "page 1 space\n"
+            "page 2 modifier\n"
+            "tick 3 down\n"
+            "tick 3 hash\n"
+            "tick 40 left\n"
+            "pause 40 enter\n");
+}
+
+TEST(ParseKeyLog, ReadsBackWhatItWrites) {
+  KeyLog log;
+  std::uint64_t tick = 1;
+  for (const NamedKey& key : named_keys()) {
+    log.events.push_back({KeyPlace::tick(tick++), key.key_text, 0});
+  }
+  log.events.push_back({KeyPlace::pause(tick - 1), "", 0});
+  log.events.push_back({KeyPlace::tick(key_log_max_tick), "a", 0});
+  const KeyLogReading reading = parse_key_log(key_log_text(log));
+  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->line << ": " << reading.fault->what;
+  EXPECT_EQ(reading.log, log);
+}
+
+TEST(ParseKeyLog, TakesCommentsBlankLinesSpacingAndCrLfLineEnds) {
+  const KeyLogReading reading = parse_key_log(
+      "divesim-key-log 1  # the format\r\n"
+      "\r\n"
+      "# a whole line of comment\n"
+      "   \t\n"
+      "page 1\tspace\n"
+      "  page   2   x   # the second page, ended by x\n"
+      "tick 007 a#b\n"
+      "tick 7 #\n"
+      "tick 8 down");
+  // "a#b" is one word: '#' begins a comment only at the start of a word. "tick 7 #" lacks a key.
+  ASSERT_TRUE(reading.fault.has_value());
+  EXPECT_EQ(*reading.fault, (LogFault{7, "no key gives 'a#b'"}));
+
+  const KeyLogReading good = parse_key_log(
+      "divesim-key-log 1  # the format\r\n"
+      "\r\n"
+      "# a whole line of comment\n"
+      "   \t\n"
+      "page 1\tspace\n"
+      "  page   2   x   # the second page, ended by x\n"
+      "tick 007 hash\n"
+      "tick 8 down");
+  ASSERT_EQ(good.fault, std::nullopt) << good.fault->what;
+  const KeyLog expected{{
+      {KeyPlace::page(1), " ", 0},
+      {KeyPlace::page(2), "x", 0},
+      {KeyPlace::tick(7), "#", 0},
+      {KeyPlace::tick(8), scan(80), 0},
+  }};
+  EXPECT_EQ(good.log, expected);
+  EXPECT_EQ(good.log.events[1].line, 6U);
+  EXPECT_EQ(good.log.events[3].line, 8U);
+}
+
+struct MalformedCase {
+  std::string text;
+  LogFault fault;
+};
+
+class MalformedKeyLog : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedKeyLog, NamesTheLineAndTheFault) {
+  const KeyLogReading reading = parse_key_log(GetParam().text);
+  ASSERT_TRUE(reading.fault.has_value()) << GetParam().text;
+  EXPECT_EQ(*reading.fault, GetParam().fault) << GetParam().text;
+}
+
+constexpr const char* header = "divesim-key-log 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedKeyLog,
+    ::testing::Values(
+        MalformedCase{"", {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
+        MalformedCase{"page 1 space\n",
+                      {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
+        MalformedCase{"# divesim-key-log 1\n",
+                      {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
+        MalformedCase{"\xEF\xBB\xBF"
+                      "divesim-key-log 1\n",
+                      {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
+        MalformedCase{"divesim-key-log\n",
+                      {1, "the first line names no version: it must be 'divesim-key-log 1'"}},
+        MalformedCase{"divesim-key-log 2\n",
+                      {1, "version '2' of the key log is not known; this divesim reads version 1"}},
+        MalformedCase{
+            "divesim-key-log 1.0\n",
+            {1, "version '1.0' of the key log is not known; this divesim reads version 1"}},
+        MalformedCase{"divesim-key-log 1 extra\n", {1, "unexpected 'extra' after the version"}},
+        MalformedCase{std::string(header) + "\nwait 1 space\n",
+                      {3, "expected a place (page, tick or pause), not 'wait'"}},
+        MalformedCase{std::string(header) + "Tick 1 space\n",
+                      {2, "expected a place (page, tick or pause), not 'Tick'"}},
+        MalformedCase{std::string(header) + "tick\n", {2, "tick needs a number"}},
+        MalformedCase{std::string(header) + "tick # 5\n", {2, "tick needs a number"}},
+        MalformedCase{std::string(header) + "tick 0 down\n",
+                      {2, "'0' is no tick number: a whole number from 1 to 1000000000000 is"}},
+        MalformedCase{std::string(header) + "tick -1 down\n",
+                      {2, "'-1' is no tick number: a whole number from 1 to 1000000000000 is"}},
+        MalformedCase{std::string(header) + "pause +3 down\n",
+                      {2, "'+3' is no pause number: a whole number from 1 to 1000000000000 is"}},
+        MalformedCase{std::string(header) + "tick 1000000000001 down\n",
+                      {2,
+                       "'1000000000001' is no tick number: a whole number from 1 to "
+                       "1000000000000 is"}},
+        MalformedCase{std::string(header) + "tick 99999999999999999999999 down\n",
+                      {2,
+                       "'99999999999999999999999' is no tick number: a whole number from 1 to "
+                       "1000000000000 is"}},
+        MalformedCase{std::string(header) + "page 3 space\n",
+                      {2, "there are two pages, 1 and 2; no page '3'"}},
+        MalformedCase{std::string(header) + "page 0 space\n",
+                      {2, "there are two pages, 1 and 2; no page '0'"}},
+        MalformedCase{std::string(header) + "page 1\n", {2, "a key must follow 'page 1'"}},
+        MalformedCase{std::string(header) + "tick 12   # no key\n",
+                      {2, "a key must follow 'tick 12'"}},
+        MalformedCase{std::string(header) + "tick 1 f13\n", {2, "no key gives 'f13'"}},
+        MalformedCase{std::string(header) + "tick 1 Down\n", {2, "no key gives 'Down'"}},
+        MalformedCase{std::string(header) + "tick 1 ctrl-m\n", {2, "no key gives 'ctrl-m'"}},
+        MalformedCase{std::string(header) + "tick 1 \x01\n", {2, "no key gives '\\x01'"}},
+        MalformedCase{std::string(header) + "tick 1 \xC3\xA9\n", {2, "no key gives '\\xC3\\xA9'"}},
+        MalformedCase{std::string(header) + "tick 1 down down\n",
+                      {2, "unexpected 'down' after the key: one key a line"}},
+        MalformedCase{std::string(header) + "tick 5 down\ntick 4 up\n",
+                      {3, "tick 4 comes after tick 5: the log goes back in time"}},
+        MalformedCase{std::string(header) + "pause 5 down\ntick 5 up\n",
+                      {3, "tick 5 comes after pause 5: the log goes back in time"}},
+        MalformedCase{std::string(header) + "tick 1 down\npage 2 up\n",
+                      {3, "page 2 comes after tick 1: the log goes back in time"}},
+        MalformedCase{std::string(header) + "page 2 down\npage 1 up\n",
+                      {3, "page 1 comes after page 2: the log goes back in time"}}));
+
+}  // namespace
+}  // namespace divesim
