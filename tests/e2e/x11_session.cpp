@@ -190,16 +190,16 @@ std::vector<std::string> environment_without_display(const std::vector<std::stri
   return environment;
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& more_arguments) {
   std::array<int, 2> number_pipe{};
   if (pipe2(number_pipe.data(), O_CLOEXEC) != 0) {
     throw failure("pipe");
   }
-  process_.emplace(ChildProcess::Options{
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-      environment_without_display({}),
-      false,
-      number_pipe[1]});
+  std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",         "-screen",
+                                        "0",    screen,       "-nolisten", "tcp"};
+  arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
+  process_.emplace(
+      ChildProcess::Options{arguments, environment_without_display({}), false, number_pipe[1]});
   close(number_pipe[1]);
   // Xvfb writes the display number once it accepts clients.
   std::string number;
@@ -358,16 +358,20 @@ std::optional<Capture> XClient::capture(WindowId window) {
   capture.height = attributes.height;
   capture.pixels.reserve(static_cast<std::size_t>(capture.width) *
                          static_cast<std::size_t>(capture.height));
-  const int red_shift = shift_of(image->red_mask);
-  const int green_shift = shift_of(image->green_mask);
-  const int blue_shift = shift_of(image->blue_mask);
+  // Channels of any width (10 bits on a 30-bit screen) read as 8-bit values.
+  const auto channel = [](unsigned long value, unsigned long mask) {
+    const int shift = shift_of(mask);
+    const unsigned long largest = mask >> static_cast<unsigned>(shift);
+    return static_cast<std::uint8_t>(
+        largest == 0
+            ? 0
+            : (((value & mask) >> static_cast<unsigned>(shift)) * 255 + largest / 2) / largest);
+  };
   for (int y = 0; y < capture.height; ++y) {
     for (int x = 0; x < capture.width; ++x) {
       const unsigned long value = XGetPixel(image, x, y);
-      capture.pixels.push_back(
-          {static_cast<std::uint8_t>((value & image->red_mask) >> red_shift),
-           static_cast<std::uint8_t>((value & image->green_mask) >> green_shift),
-           static_cast<std::uint8_t>((value & image->blue_mask) >> blue_shift)});
+      capture.pixels.push_back({channel(value, image->red_mask), channel(value, image->green_mask),
+                                channel(value, image->blue_mask)});
     }
   }
   XDestroyImage(image);

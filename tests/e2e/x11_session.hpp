@@ -65,11 +65,14 @@ class ChildProcess {
 // The environment of this process without the variables that choose a display, plus `extra`.
 std::vector<std::string> environment_without_display(const std::vector<std::string>& extra);
 
-// An Xvfb server on a display number it picks itself (-displayfd).
+// An Xvfb server on a display number it picks itself (-displayfd), with one screen of the given
+// size and depth ("1280x1024x24") and any further arguments.
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(const std::string& screen = "1280x1024x24",
+                      const std::vector<std::string>& more_arguments = {});
   [[nodiscard]] const std::string& display_name() const { return display_name_; }
+  [[nodiscard]] pid_t pid() const { return process_->pid(); }
 
  private:
   std::optional<ChildProcess> process_;
