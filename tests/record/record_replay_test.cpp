@@ -278,6 +278,47 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const RecordedRun& run) { EXPECT_EQ(run.final_state.depth_ft, 2.0F); }}),
     [](const auto& test) { return test.param.name; });
 
+// A replay in the window: the user's keys are dropped while the log plays and go on to the run
+// from the first place after the log's last key.
+TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
+  GraphicsScreen screen;
+  TextConsole console(screen);
+  screen.attach_console(console);
+  CheckedKeyLogReading reading =
+      read_key_log("divesim-key-log 1\npage 1 x\npage 2 x\ntick 3 down\n");
+  ASSERT_EQ(reading.fault, std::nullopt);
+  KeyReplay replayed(std::move(reading.checked), KeyReplay::AtLogEnd::hand_back);
+  // The user strikes "u" before every tick up to tick 9, and the right arrow before tick 10.
+  std::vector<bool> handed_back;
+  std::uint64_t ticks = 0;
+  class User final : public Pacer {
+   public:
+    User(KeyReplay& replay, std::vector<bool>& handed_back, std::uint64_t& ticks)
+        : replay_(replay), handed_back_(handed_back), ticks_(ticks) {}
+    void before_tick(std::uint64_t tick) override {
+      ticks_ = tick;
+      handed_back_.push_back(replay_.handed_back());
+      replay_.push_key(tick < 10 ? "u" : key::right);
+      if (tick > 100) {
+        throw RunFault("the right arrow did not end the run");
+      }
+    }
+
+   private:
+    KeyReplay& replay_;
+    std::vector<bool>& handed_back_;
+    std::uint64_t& ticks_;
+  } user(replayed, handed_back, ticks);
+  replayed.attach(console, user, console.keyboard());
+  const DiveState state = run_dive(screen, console, replayed);
+  // Ticks 1 to 3 took the log's keys; the user's first "u" reached the queue before tick 4.
+  EXPECT_EQ(handed_back,
+            (std::vector<bool>{false, false, false, true, true, true, true, true, true, true}));
+  EXPECT_EQ(ticks, 10U);
+  EXPECT_EQ(state.depth_ft, 2.0F);
+  EXPECT_EQ(console.key_queue().taken(), 10U);
+}
+
 // A user who strikes the next key as soon as the queue is empty, with no regard for where the
 // program is: each key lands on whichever side of a poll, a wait's start or a tick's start the
 // threads' timing puts it, and the replay still shows the same picture at every place.

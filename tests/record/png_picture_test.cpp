@@ -1,0 +1,256 @@
+// The picture file: decoded again with libpng, it holds the raster pixel for pixel in a palette
+// of the four colours shown, unscaled or scaled to the window's 4:3 shape; an output that cannot
+// be written leaves nothing behind.
+#include "record/png_picture.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/text_console.hpp"
+
+namespace divesim {
+namespace {
+
+// A PNG file as libpng's full reader sees it: header, palette, and one byte per pixel.
+struct DecodedPng {
+  bool ok = false;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bit_depth = 0;
+  int colour_type = 0;
+  std::vector<Rgb> palette;
+  std::vector<std::uint8_t> pixels;
+
+  [[nodiscard]] std::uint8_t at(std::size_t column, std::size_t row) const {
+    return pixels[row * width + column];
+  }
+};
+
+// Everything that libpng's longjmp may skip lives in `decoded`, which the caller owns; the rows
+// are read into it only after the header has been checked.
+bool read_png(std::FILE* file, DecodedPng& decoded) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only through longjmp
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  decoded.width = png_get_image_width(png, info);
+  decoded.height = png_get_image_height(png, info);
+  decoded.bit_depth = png_get_bit_depth(png, info);
+  decoded.colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int colour_count = 0;
+  if (png_get_PLTE(png, info, &colours, &colour_count) != 0) {
+    for (int at = 0; at < colour_count; ++at) {
+      decoded.palette.push_back({colours[at].red, colours[at].green, colours[at].blue});
+    }
+  }
+  png_set_packing(png);  // one byte per pixel, whatever the bit depth
+  png_read_update_info(png, info);
+  decoded.pixels.resize(static_cast<std::size_t>(decoded.width) * decoded.height);
+  for (png_uint_32 row = 0; row < decoded.height; ++row) {
+    png_read_row(png, &decoded.pixels[static_cast<std::size_t>(row) * decoded.width], nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+DecodedPng decode(const std::string& path) {
+  DecodedPng decoded;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) {
+    decoded.ok = read_png(file, decoded);
+    std::fclose(file);
+  }
+  return decoded;
+}
+
+class PngPictureTest : public ::testing::Test {
+ protected:
+  PngPictureTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-png-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder = pattern;
+    }
+    screen.attach_console(console);
+    screen.set_mode(1);
+    screen.set_background(1);
+    // A pattern in which every raster row differs from its neighbours, and a character.
+    for (int row = 0; row < GraphicsScreen::height_px; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        screen.plot(static_cast<float>(column), static_cast<float>(row), (column + row) % 4);
+      }
+    }
+    console.locate(3, 3);
+    console.print_text("A");
+  }
+  ~PngPictureTest() override {
+    if (!folder.empty()) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+  PngPictureTest(const PngPictureTest&) = delete;
+  PngPictureTest& operator=(const PngPictureTest&) = delete;
+  PngPictureTest(PngPictureTest&&) = delete;
+  PngPictureTest& operator=(PngPictureTest&&) = delete;
+
+  [[nodiscard]] std::set<std::string> files_in_folder() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  std::string folder;
+  GraphicsScreen screen;
+  TextConsole console{screen};
+};
+
+// The region whose top-left pixel is (left, top) compared with rows of colour numbers.
+::testing::AssertionResult region_matches(const DecodedPng& decoded, std::size_t left,
+                                          std::size_t top,
+                                          std::initializer_list<std::string_view> rows) {
+  std::size_t row = top;
+  for (const std::string_view expected : rows) {
+    std::string found;
+    for (std::size_t column = left; column < left + expected.size(); ++column) {
+      found += static_cast<char>('0' + decoded.at(column, row));
+    }
+    if (found != expected) {
+      return ::testing::AssertionFailure()
+             << "row " << row << ": expected " << expected << ", found " << found;
+    }
+    ++row;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PngPictureTest, HoldsTheRasterPixelForPixelInAPaletteOfTheColoursShown) {
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/picture.png";
+  ASSERT_EQ(write_png(path, screen, 0), "");
+  const DecodedPng decoded = decode(path);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.width, 320U);
+  EXPECT_EQ(decoded.height, 200U);
+  EXPECT_EQ(decoded.colour_type, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(decoded.bit_depth, 2);
+  const std::vector<Rgb> shown = {screen.shown_colour(0), screen.shown_colour(1),
+                                  screen.shown_colour(2), screen.shown_colour(3)};
+  EXPECT_EQ(decoded.palette, shown);
+  EXPECT_EQ(shown.front(), (Rgb{0, 0, 170}));  // colour 0 shows blue after set_background(1)
+  ASSERT_EQ(decoded.pixels.size(), screen.pixels().size());
+  for (std::size_t at = 0; at < decoded.pixels.size(); ++at) {
+    ASSERT_EQ(decoded.pixels[at], screen.pixels()[at])
+        << "pixel (" << at % 320 << ", " << at / 320 << ")";
+  }
+  EXPECT_EQ(files_in_folder(), std::set<std::string>{"picture.png"});
+}
+
+TEST_F(PngPictureTest, ScaledToTheWindowsShapeByNearestNeighbour) {
+  ASSERT_FALSE(folder.empty());
+  const std::string one = folder + "/one.png";
+  const std::string two = folder + "/two.png";
+  ASSERT_EQ(write_png(one, screen, 1), "");
+  ASSERT_EQ(write_png(two, screen, 2), "");
+  const DecodedPng once = decode(one);
+  const DecodedPng twice = decode(two);
+  ASSERT_TRUE(once.ok);
+  ASSERT_TRUE(twice.ok);
+  EXPECT_EQ(once.width, 320U);
+  EXPECT_EQ(once.height, 240U);
+  EXPECT_EQ(twice.width, 640U);
+  EXPECT_EQ(twice.height, 480U);
+  // Raster rows 0, 1, 2, 3, 4 become picture rows 0, 1, 2 2, 3, 4: 1.2 rows each.
+  EXPECT_TRUE(region_matches(once, 0, 0,
+                             {
+                                 "0123",  // raster row 0
+                                 "1230",  // 1
+                                 "2301",  // 2
+                                 "2301",  // 2 again
+                                 "3012",  // 3
+                                 "0123",  // 4
+                                 "1230",  // 5
+                                 "2301",  // 6
+                                 "3012",  // 7
+                                 "3012",  // 7 again
+                                 "0123",  // 8
+                             }));
+  // Twice as wide, and each raster row 2.4 rows tall.
+  EXPECT_TRUE(region_matches(twice, 0, 0,
+                             {
+                                 "00112233",  // raster row 0
+                                 "00112233",  // 0
+                                 "11223300",  // 1
+                                 "11223300",  // 1
+                                 "11223300",  // 1
+                                 "22330011",  // 2
+                                 "22330011",  // 2
+                                 "33001122",  // 3
+                                 "33001122",  // 3
+                                 "33001122",  // 3
+                                 "00112233",  // 4
+                                 "00112233",  // 4
+                             }));
+  // The last picture row shows the last raster row.
+  EXPECT_EQ(once.at(0, 239), screen.pixel(0, 199));
+  EXPECT_EQ(twice.at(1, 479), screen.pixel(0, 199));
+  // The character 'A' in text cell (3, 3) starts at raster pixel (16, 16).
+  for (int row = 16; row < 24; ++row) {
+    for (int column = 16; column < 24; ++column) {
+      const auto shown_row = static_cast<std::size_t>((row * 12 + 6) / 10);
+      EXPECT_EQ(once.at(static_cast<std::size_t>(column), shown_row), screen.pixel(column, row))
+          << column << ", " << row;
+    }
+  }
+}
+
+TEST_F(PngPictureTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
+  ASSERT_FALSE(folder.empty());
+  const std::string missing = folder + "/no-such-folder/picture.png";
+  EXPECT_EQ(write_png(missing, screen, 0),
+            "cannot write '" + missing + "': No such file or directory");
+  std::filesystem::create_directory(folder + "/a-folder");
+  EXPECT_EQ(write_png(folder + "/a-folder", screen, 0),
+            "cannot write '" + folder + "/a-folder': Is a directory");
+  EXPECT_EQ(files_in_folder(), std::set<std::string>{"a-folder"});
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/a-folder"));
+}
+
+TEST_F(PngPictureTest, ReplacesAnOlderFileWhole) {
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/picture.png";
+  {
+    std::FILE* old = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("an older file, longer than nothing", old);
+    std::fclose(old);
+  }
+  ASSERT_EQ(write_png(path, screen, 0), "");
+  EXPECT_TRUE(decode(path).ok);
+  EXPECT_EQ(files_in_folder(), std::set<std::string>{"picture.png"});
+}
+
+}  // namespace
+}  // namespace divesim
