@@ -1,0 +1,107 @@
+// The link encoding: what it makes of a log, that it reads back every log it writes, and what
+// it says of a link it cannot read.
+#include "record/link_encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "record/key_names.hpp"
+#include "run_capture.hpp"
+
+namespace divesim {
+namespace {
+
+std::string scan(int code) {
+  return {'\0', static_cast<char>(code)};
+}
+
+TEST(LinkEncoding, ASmallLogByHand) {
+  // page 1 space: place 0, step 0; space is key 0 of the names, byte 1.
+  // page 2 modifier: place 1, step 1; byte 0.
+  // tick 3 down: place 6, step 5; "down" is name 123 (space, 94 characters, 26 Ctrl letters,
+  // escape, up), byte 124 = 0x7C.
+  // Bytes 00 01 01 00 05 7C in base64url: AAEB AAV8.
+  const KeyLog log{
+      {{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), "", 0}, {KeyPlace::tick(3), scan(80), 0}}};
+  EXPECT_EQ(encode_key_log_for_link(log), "1AAEBAAV8");
+  EXPECT_EQ(encode_key_log_for_link(KeyLog{}), "1");
+}
+
+TEST(LinkEncoding, ReadsBackEveryLogItWrites) {
+  KeyLog log;
+  log.events.push_back({KeyPlace::page(1), "", 1});
+  log.events.push_back({KeyPlace::page(2), "x", 2});
+  // Every key once, each queued before a tick of its own, with the queue emptied in between.
+  std::uint64_t tick = 1;
+  for (const NamedKey& key : named_keys()) {
+    if (key.key_text == scan(75) || key.key_text == scan(77)) {
+      continue;  // the left arrow pauses and the right arrow ends the dive: below
+    }
+    tick += 3;
+    log.events.push_back({KeyPlace::tick(tick), key.key_text, log.events.size() + 1});
+  }
+  log.events.push_back({KeyPlace::tick(tick + 200), scan(75), log.events.size() + 1});
+  log.events.push_back({KeyPlace::pause(tick + 200), "", log.events.size() + 1});
+  log.events.push_back({KeyPlace::tick(key_log_max_tick), scan(77), log.events.size() + 1});
+  const std::string text = encode_key_log_for_link(log);
+  for (const char c : text) {
+    EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_')
+        << "'" << c << "' in " << text;
+  }
+  const CheckedKeyLogReading reading = decode_key_log_from_link(text);
+  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->line << ": " << reading.fault->what;
+  EXPECT_EQ(reading.checked.log, log);
+  EXPECT_EQ(reading.checked.log.events.back().line, log.events.size());
+  EXPECT_EQ(reading.checked.timeline.dive_end_tick, key_log_max_tick);
+}
+
+TEST(LinkEncoding, AHeldKeyCostsUnderThreeCharactersAPress) {
+  KeyLog log{{{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), " ", 0}}};
+  for (std::uint64_t tick = 1; tick <= 1000; ++tick) {
+    log.events.push_back({KeyPlace::tick(tick), scan(80), 0});
+  }
+  EXPECT_LE(encode_key_log_for_link(log).size(), 2700U);
+}
+
+struct BadLink {
+  std::string text;
+  LogFault fault;
+};
+
+class BadLinkTest : public ::testing::TestWithParam<BadLink> {};
+
+TEST_P(BadLinkTest, SaysWhatIsWrong) {
+  const CheckedKeyLogReading reading = decode_key_log_from_link(GetParam().text);
+  ASSERT_TRUE(reading.fault.has_value()) << GetParam().text;
+  EXPECT_EQ(*reading.fault, GetParam().fault) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadLinkTest,
+    ::testing::Values(
+        BadLink{"", {0, "the link holds no key log"}},
+        BadLink{"2AAEB",
+                {0,
+                 "the link's key log is of version '2', which is not known; this divesim reads "
+                 "version 1"}},
+        BadLink{"1AAE=", {0, "the link's key log is damaged: character 5, '=', cannot be in it"}},
+        BadLink{"1AA+B", {0, "the link's key log is damaged: character 4, '+', cannot be in it"}},
+        BadLink{"1AAEBA", {0, "the link's key log is cut short"}},
+        // One byte, a step with no key after it.
+        BadLink{"1AA", {1, "the link's key log is cut short"}},
+        // 00 01 80: the second event's step goes on past the end.
+        BadLink{"1AAGA", {2, "the link's key log is cut short"}},
+        // 00 FF: key 255.
+        BadLink{"1AP8", {1, "the link's key log is damaged: key 255 is no key this divesim knows"}},
+        // A step of eight LEB128 bytes.
+        BadLink{"1gICAgICAgAAB",
+                {1, "the link's key log is damaged: a place lies beyond any dive"}},
+        // A step of 2^41: tick 2^40, past the largest tick.
+        BadLink{"1gICAgIBAAQ", {1, "the link's key log is damaged: a place lies beyond any dive"}},
+        // Decoded, then checked as a file is: page 2 with no key for page 1.
+        BadLink{"1AQE", {1, "the log goes on at page 2, but no key ends page 1"}}));
+
+}  // namespace
+}  // namespace divesim
