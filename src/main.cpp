@@ -1,11 +1,24 @@
-// The program: the dive, paced in real time, on whichever platform it was built for.
+// The program: the dive, paced in real time, on whichever platform it was built for; or, with
+// --screenshot, a replayed dive's picture with no window at all.
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "dive/command_line.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/real_time_pacer.hpp"
 #include "platform/platform.hpp"
+#include "record/kept_dive.hpp"
+#include "record/replay_picture.hpp"
+
+namespace {
+
+void print_error(const std::string& message) {
+  std::fputs(("divesim: " + message + "\n").c_str(), stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const divesim::CommandLine command_line =
@@ -16,15 +29,42 @@ int main(int argc, char** argv) {
     return command_line.exit_status;
   }
   const divesim::ProgramOptions& chosen = *command_line.run;
+  if (!chosen.screenshot_path.empty()) {
+    divesim::KeyLogFileReading log = divesim::read_key_log_file(chosen.replay_path);
+    if (!log.fault.empty()) {
+      print_error(log.fault);
+      return divesim::KeptDive::bad_log_status;
+    }
+    const divesim::ReplayPictureOutcome outcome =
+        divesim::write_replay_picture({chosen.replay_path, std::move(log.checked), chosen.at_tick,
+                                       chosen.screenshot_path, chosen.scale});
+    if (!outcome.message.empty()) {
+      print_error(outcome.message);
+    }
+    return outcome.status;
+  }
+  // Both logs are opened before any window, so that a bad one stops the program at once.
+  divesim::KeptDive kept;
+  if (const auto fault = kept.open(chosen.record_path, chosen.replay_path)) {
+    print_error(fault->message);
+    return fault->status;
+  }
   divesim::PlatformOptions options;
   options.full_screen = chosen.full_screen;
   options.scale = chosen.scale;
-  return divesim::run_platform(
-      [ticks_per_second = chosen.ticks_per_second](divesim::GraphicsScreen& screen,
-                                                   divesim::TextConsole& console,
-                                                   divesim::TickTimer& timer) {
+  options.keyboard_tap = kept.keyboard_tap();
+  const int status = divesim::run_platform(
+      [ticks_per_second = chosen.ticks_per_second, &kept](divesim::GraphicsScreen& screen,
+                                                          divesim::TextConsole& console,
+                                                          divesim::TickTimer& timer) {
         divesim::RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
-        divesim::run_dive(screen, console, pacer);
+        const divesim::KeptDive::Attached attached = kept.attach(console, pacer);
+        divesim::run_dive(screen, console, attached.pacer());
       },
       options);
+  if (const auto fault = kept.write_fault()) {
+    print_error(*fault);
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

@@ -22,14 +22,28 @@ constexpr std::string_view program_name = "divesim";
 
 // getopt_long reports a long option by these values, clear of every character code, so no short
 // option can be taken for one.
-enum OptionId : int { help = 256, version, speed, full_screen, scale };
+enum OptionId : int {
+  help = 256,
+  version,
+  speed,
+  full_screen,
+  scale,
+  record,
+  replay,
+  screenshot,
+  at_tick
+};
 
-constexpr std::array<option, 6> long_options{{
+constexpr std::array<option, 10> long_options{{
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {"speed", required_argument, nullptr, speed},
     {"fullscreen", no_argument, nullptr, full_screen},
     {"scale", required_argument, nullptr, scale},
+    {"record", required_argument, nullptr, record},
+    {"replay", required_argument, nullptr, replay},
+    {"screenshot", required_argument, nullptr, screenshot},
+    {"at-tick", required_argument, nullptr, at_tick},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -77,6 +91,28 @@ std::optional<int> whole_number(std::string_view text, int lowest, int highest) 
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size() || value < lowest ||
       value > highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Where the file name of --record, --replay or --screenshot goes.
+std::string& file_option(ProgramOptions& options, int id) {
+  if (id == record) {
+    return options.record_path;
+  }
+  return id == replay ? options.replay_path : options.screenshot_path;
+}
+
+// A tick number from 0 to highest_at_tick, in decimal digits and nothing else.
+std::optional<std::uint64_t> tick_number(std::string_view text) {
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value > highest_at_tick) {
     return std::nullopt;
   }
   return value;
@@ -158,6 +194,21 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
           break;
         }
         return bad_value(id, value, lowest_scale, highest_scale);
+      case record:
+      case replay:
+      case screenshot:
+        if (value.empty()) {
+          return fault("option '--" + std::string(name_of(id)) + "' needs a file name");
+        }
+        file_option(options, id) = value;
+        break;
+      case at_tick:
+        if (const auto number = tick_number(value)) {
+          options.at_tick = *number;
+          break;
+        }
+        return fault("--at-tick takes a whole number from 0 to " + std::to_string(highest_at_tick) +
+                     ", not " + quoted(value));
       case ':':
         return fault("option '--" + std::string(name_of(optopt)) + "' needs a value");
       default:
@@ -166,6 +217,15 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
   }
   if (optind < count) {
     return fault("unexpected argument " + quoted(words[static_cast<std::size_t>(optind)]));
+  }
+  if (options.at_tick && options.screenshot_path.empty()) {
+    return fault("--at-tick goes with --screenshot");
+  }
+  if (!options.screenshot_path.empty() && options.replay_path.empty()) {
+    return fault("--screenshot needs a key log to replay: --replay FILE");
+  }
+  if (!options.screenshot_path.empty() && !options.record_path.empty()) {
+    return fault("--record does not go with --screenshot, which opens no window");
   }
   return {options, 0, {}, {}};
 }
@@ -184,6 +244,14 @@ Options:
   --fullscreen   start in full screen
   --scale K      open a window of K x 320 by K x 240 pixels, K from 1 to 8
                  (default: 960 x 720, or the largest such size the desktop fits)
+  --record FILE  write every key of the dive to the key log FILE as it goes
+  --replay FILE  play the key log FILE back at the pace of --speed; where it
+                 ends, the keys are yours again
+  --screenshot OUT.png
+                 with --replay: open no window, replay unpaced and write the
+                 picture where the log ends to OUT.png (320 x 200; with
+                 --scale K, K x 320 by K x 240)
+  --at-tick N    with --screenshot: the picture after tick N instead
   --help         show this help and exit
   --version      show the version and exit
 
@@ -197,8 +265,10 @@ Any key moves on from each of the two opening pages.
 
 Exit status:
   0  the dive was ended (right arrow, closing the window, Ctrl+C, SIGTERM)
-  1  a fatal error, or no display to open the window on
-  2  a faulty command line
+  1  a fatal error, no display to open the window on, or a file that
+     cannot be written
+  2  a faulty command line, a key log that cannot be read, or an --at-tick
+     that the replayed dive never reaches
 )";
   return text;
 }

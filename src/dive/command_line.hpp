@@ -2,6 +2,7 @@
 // with.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,15 +14,23 @@ namespace divesim {
 // Simulated seconds per real second that --speed accepts.
 inline constexpr int lowest_speed = 1;
 inline constexpr int highest_speed = 1000;
-// Window size in multiples of 320 x 240 that --scale accepts; 0 means it was not given.
+// Window size in multiples of 320 x 240 that --scale accepts; 0 means it was not given. With
+// --screenshot it sizes the picture instead.
 inline constexpr int lowest_scale = 1;
 inline constexpr int highest_scale = 8;
+// The last tick --at-tick accepts, far beyond any dive.
+inline constexpr std::uint64_t highest_at_tick = 1'000'000'000'000;
 
 // What a run of the program is asked to do.
 struct ProgramOptions {
   int ticks_per_second = default_ticks_per_second;
   bool full_screen = false;
   int scale = 0;  // 0: the window's own default size
+  // Keeping and showing a dive; empty when not asked for.
+  std::string record_path{};               // --record FILE: the key log, written as it goes
+  std::string replay_path{};               // --replay FILE: a key log to play back
+  std::string screenshot_path{};           // --screenshot OUT.png: no window, the picture only
+  std::optional<std::uint64_t> at_tick{};  // --at-tick N: the picture after tick N
   friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
 };
 

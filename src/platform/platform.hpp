@@ -12,6 +12,10 @@ namespace divesim {
 struct PlatformOptions {
   bool full_screen = false;
   int scale = 0;  // window size in picture pixels across per 320; 0: as large as fits, up to 3
+  // When set, the backend delivers every key press and key going down here instead of to the
+  // console, and this sink passes them on (a recorder or a replay). Called from the backend's
+  // keyboard thread or event handlers; it must outlive run_platform.
+  KeyboardSink* keyboard_tap = nullptr;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{{"--fullscreen"}, {20, true, 0}},                       //
                       GoodCase{{"--scale", "1"}, {20, false, 1}},                      //
                       GoodCase{{"--scale=8"}, {20, false, 8}},                         //
-                      GoodCase{{"--sp", "50", "--full", "--sc", "2"}, {50, true, 2}},  //
+                      GoodCase{{"--sp", "50", "--ful", "--sca", "2"}, {50, true, 2}},  //
                       GoodCase{{"--speed", "5", "--speed", "60"}, {60, false, 0}},     //
                       GoodCase{{"--scale", "3", "--fullscreen", "--speed", "100"}, {100, true, 3}},
                       GoodCase{{"--fullscreen", "--"}, {20, true, 0}}));
@@ -127,7 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--", "--speed"}, "unexpected argument '--speed'"},
         // The first fault in the order given is the one named.
         BadCase{{"--speed", "0", "--fast"}, "--speed takes a whole number from 1 to 1000, not '0'"},
-        BadCase{{"--fast", "--speed", "0"}, "unrecognized option '--fast'"}));
+        BadCase{{"--fast", "--speed", "0"}, "unrecognized option '--fast'"},
+        // Keeping and showing a dive.
+        BadCase{{"--sc", "2"}, "option '--sc' is ambiguous"},
+        BadCase{{"--re", "dive.keys"}, "option '--re' is ambiguous"},
+        BadCase{{"--record"}, "option '--record' needs a value"},
+        BadCase{{"--record="}, "option '--record' needs a file name"},
+        BadCase{{"--replay", ""}, "option '--replay' needs a file name"},
+        BadCase{{"--at-tick", "5"}, "--at-tick goes with --screenshot"},
+        BadCase{{"--screenshot", "out.png"},
+                "--screenshot needs a key log to replay: --replay FILE"},
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--record", "r"},
+                "--record does not go with --screenshot, which opens no window"},
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "-1"},
+                "--at-tick takes a whole number from 0 to 1000000000000, not '-1'"},
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "1000000000001"},
+                "--at-tick takes a whole number from 0 to 1000000000000, not '1000000000001'"},
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick="},
+                "--at-tick takes a whole number from 0 to 1000000000000, not ''"}));
+
+// The options that keep a dive and show it again, and the file names they carry.
+TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
+  const CommandLine recording = parse({"--record", "dive.keys", "--speed", "5"});
+  ASSERT_TRUE(recording.run.has_value()) << recording.err;
+  EXPECT_EQ(recording.run->record_path, "dive.keys");
+  EXPECT_EQ(recording.run->replay_path, "");
+  EXPECT_EQ(recording.run->ticks_per_second, 5);
+
+  const CommandLine both = parse({"--replay=old.keys", "--record", "new.keys"});
+  ASSERT_TRUE(both.run.has_value()) << both.err;
+  EXPECT_EQ(both.run->replay_path, "old.keys");
+  EXPECT_EQ(both.run->record_path, "new.keys");
+
+  const CommandLine picture =
+      parse({"--replay", "d.keys", "--screenshot", "out.png", "--at-tick", "0", "--scale", "3"});
+  ASSERT_TRUE(picture.run.has_value()) << picture.err;
+  EXPECT_EQ(picture.run->screenshot_path, "out.png");
+  EXPECT_EQ(picture.run->at_tick, 0U);
+  EXPECT_EQ(picture.run->scale, 3);
+
+  const CommandLine far = parse({"--rep", "d.keys", "--scr", "o.png", "--at", "1000000000000"});
+  ASSERT_TRUE(far.run.has_value()) << far.err;
+  EXPECT_EQ(far.run->at_tick, 1'000'000'000'000U);
+  EXPECT_EQ(far.run->screenshot_path, "o.png");
+  EXPECT_EQ(parse({}).run->at_tick, std::nullopt);
+}
 
 struct PrintCase {
   std::vector<std::string> words;
@@ -166,10 +210,16 @@ TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
 
 TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
   const std::string text = help_text();
-  for (const char* expected :
-       {"--speed N", "--fullscreen", "--scale K", "--help", "--version", "default 20", "Down arrow",
-        "Up arrow", "Left arrow", "Right arrow", "F11, Alt+Enter", "Exit status:", "  0  ", "  1  ",
-        "  2  ", "not a dive planner"}) {
+  for (const char* expected : {"--speed N",      "--fullscreen",
+                               "--scale K",      "--record FILE",
+                               "--replay FILE",  "--screenshot OUT.png",
+                               "--at-tick N",    "--help",
+                               "--version",      "default 20",
+                               "Down arrow",     "Up arrow",
+                               "Left arrow",     "Right arrow",
+                               "F11, Alt+Enter", "Exit status:",
+                               "  0  ",          "  1  ",
+                               "  2  ",          "not a dive planner"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');

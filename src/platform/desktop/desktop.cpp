@@ -107,7 +107,9 @@ int run_platform(const Program& program, const PlatformOptions& options) {
   std::thread program_thread(
       [&] { exchange.report_end(run_program(program, screen, console, timer)); });
 
-  run_event_loop(exchange, window, console.keyboard(), events);
+  run_event_loop(exchange, window,
+                 options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard(),
+                 events);
 
   close_window(exchange, window);
   program_thread.join();
