@@ -1,0 +1,272 @@
+// A real session under Xvfb recorded with --record and cut short by closing the window; the log
+// replayed with no window and no display (--screenshot) gives the picture the window last
+// showed, and replayed in the window it stops there and hands the keys back.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record/key_timeline.hpp"
+#include "x11_session.hpp"
+
+namespace divesim::e2e {
+namespace {
+
+constexpr const char* window_title = "Dive computer";
+constexpr const char* paused_title = "Dive computer (paused)";
+
+// The colour numbers of a PNG written by --screenshot, row by row; empty when it does not read.
+// Everything libpng's longjmp may skip is owned by the caller.
+bool read_png_rows(std::FILE* file, std::vector<int>& colours, png_uint_32& width,
+                   png_uint_32& height) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only through longjmp
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  png_set_packing(png);
+  png_read_update_info(png, info);
+  std::vector<png_byte> row(width);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (const png_byte value : row) {
+      colours.push_back(value);
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+std::optional<Picture> picture_in_png(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<int> colours;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  const bool read = read_png_rows(file, colours, width, height);
+  std::fclose(file);
+  if (!read || width != GraphicsScreen::width_px || height != GraphicsScreen::height_px) {
+    return std::nullopt;
+  }
+  Picture picture;
+  picture.colours = std::move(colours);
+  return picture;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first rows where two pictures differ, for a readable failure.
+std::string differences(const Picture& expected, const Picture& found) {
+  std::ostringstream text;
+  int shown = 0;
+  for (int row = 0; row < GraphicsScreen::height_px && shown < 5; ++row) {
+    for (int column = 0; column < GraphicsScreen::width_px; ++column) {
+      if (expected.at(column, row) != found.at(column, row)) {
+        text << "pixel (" << column << ", " << row << "): expected " << expected.at(column, row)
+             << ", found " << found.at(column, row) << "\n";
+        ++shown;
+        break;
+      }
+    }
+  }
+  return text.str();
+}
+
+// The program in a window on an Xvfb server of its own, and the test's client there.
+class RecordSession {
+ public:
+  explicit RecordSession(const std::vector<std::string>& arguments)
+      : client_(xvfb_.display_name()) {
+    start(arguments);
+  }
+
+  void start(const std::vector<std::string>& arguments) {
+    window_.reset();
+    program_.reset();
+    std::vector<std::string> command = {DIVESIM_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    program_.emplace(ChildProcess::Options{
+        command, environment_without_display({"DISPLAY=" + xvfb_.display_name()})});
+  }
+
+  ChildProcess& program() { return *program_; }
+  XClient& client() { return client_; }
+
+  std::optional<Picture> picture() {
+    if (!window_) {
+      window_ = client_.find_window(window_title);
+    }
+    if (!window_) {
+      window_ = client_.find_window(paused_title);
+    }
+    if (!window_) {
+      return std::nullopt;
+    }
+    const auto shown = client_.capture(*window_);
+    return shown ? std::optional<Picture>(shown->sample()) : std::nullopt;
+  }
+
+  // Polls the window until `shows` holds of its picture; false if it never did or the program
+  // ended first.
+  template <typename Condition>
+  bool wait_for(Condition shows) {
+    return eventually([&] {
+             const auto shown = picture();
+             return (shown && shows(*shown)) || program_->exit_status().has_value();
+           }) &&
+           !program_->exit_status().has_value();
+  }
+
+  // Until the title says whether the dive is paused.
+  bool wait_for_pause(bool paused) {
+    return eventually([&] {
+             return client_.find_window(paused ? paused_title : window_title).has_value() ||
+                    program_->exit_status().has_value();
+           }) &&
+           !program_->exit_status().has_value();
+  }
+
+  void close_window() {
+    if (window_) {
+      client_.send_delete_window(*window_);
+    }
+  }
+
+ private:
+  XvfbServer xvfb_;
+  XClient client_;
+  std::optional<ChildProcess> program_;
+  std::optional<XClient::WindowId> window_;
+};
+
+bool shows_intro_page(const Picture& p) {
+  return p.text(2, 1, 32) == "This is a dive computer based on" &&
+         p.text(23, 5, 28) == "hit the spacebar to continue";
+}
+
+bool shows_key_help_page(const Picture& p) {
+  return p.text(2, 5, 31) == "use cursor keys to control dive";
+}
+
+bool shows_depth(const Picture& p, const std::string& depth) {
+  return p.text(22, 10, 11) == "depth in ft" &&
+         p.text(22, 1, static_cast<int>(depth.size())) == depth;
+}
+
+class RecordReplayEndToEnd : public ::testing::Test {
+ protected:
+  RecordReplayEndToEnd() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder = pattern;
+    }
+  }
+  ~RecordReplayEndToEnd() override {
+    if (!folder.empty()) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+  RecordReplayEndToEnd(const RecordReplayEndToEnd&) = delete;
+  RecordReplayEndToEnd& operator=(const RecordReplayEndToEnd&) = delete;
+  RecordReplayEndToEnd(RecordReplayEndToEnd&&) = delete;
+  RecordReplayEndToEnd& operator=(RecordReplayEndToEnd&&) = delete;
+
+  std::string folder;
+};
+
+TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPictureShown) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/dive.keys";
+  RecordSession session({"--record", log, "--speed", "100"});
+
+  // Shift alone ends the first page, a down arrow the second.
+  ASSERT_TRUE(session.wait_for(shows_intro_page)) << session.program().error_output();
+  session.client().tap("Shift_L");
+  ASSERT_TRUE(session.wait_for(shows_key_help_page));
+  session.client().tap("Down");
+  ASSERT_TRUE(session.wait_for([](const Picture& p) { return shows_depth(p, " 2 "); }));
+  // Keys faster than the ticks take them, then a pause, ended by a space.
+  for (int i = 0; i < 4; ++i) {
+    session.client().tap("Down");
+  }
+  session.client().tap("Left");
+  ASSERT_TRUE(session.wait_for_pause(true));
+  EXPECT_TRUE(session.wait_for([](const Picture& p) { return shows_depth(p, " 10 "); }));
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for_pause(false));
+  // Deeper still, and paused again: the picture the window shows last.
+  session.client().tap("Down");
+  session.client().tap("Down");
+  session.client().tap("Left");
+  ASSERT_TRUE(session.wait_for_pause(true));
+  std::optional<Picture> last;
+  ASSERT_TRUE(session.wait_for([&](const Picture& p) {
+    last = p;
+    return shows_depth(p, " 14 ");
+  }));
+  // A dive cut short by closing the window still leaves a whole log.
+  session.close_window();
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << session.program().error_output();
+
+  const std::string text = file_text(log);
+  const CheckedKeyLogReading reading = read_key_log(text);
+  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->what << "\n" << text;
+  EXPECT_NE(text.find("page 1 modifier\npage 2 down\n"), std::string::npos) << text;
+  ASSERT_TRUE(reading.checked.timeline.at_rest.has_value()) << text;
+  EXPECT_EQ(reading.checked.timeline.at_rest->kind, KeyPlace::Kind::pause) << text;
+
+  // Replayed with no display at all: the same picture, pixel for pixel.
+  const std::string png = folder + "/replay.png";
+  ChildProcess headless(ChildProcess::Options{
+      {DIVESIM_PROGRAM, "--replay", log, "--screenshot", png}, environment_without_display({})});
+  const auto written = headless.wait_for_exit(patience);
+  ASSERT_TRUE(written.has_value());
+  ASSERT_TRUE(WIFEXITED(*written) && WEXITSTATUS(*written) == 0) << headless.error_output();
+  const std::optional<Picture> replayed = picture_in_png(png);
+  ASSERT_TRUE(replayed.has_value());
+  EXPECT_TRUE(*replayed == *last) << differences(*last, *replayed);
+
+  // Replayed in the window: it comes to the same pause, and the keys are the user's again.
+  session.start({"--replay", log, "--speed", "1000"});
+  ASSERT_TRUE(session.wait_for_pause(true)) << session.program().error_output();
+  EXPECT_TRUE(session.wait_for([&](const Picture& p) { return p == *last; }));
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for_pause(false));
+  session.client().tap("Right");
+  const auto replay_ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(replay_ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*replay_ended) && WEXITSTATUS(*replay_ended) == 0);
+}
+
+}  // namespace
+}  // namespace divesim::e2e
