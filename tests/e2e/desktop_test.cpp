@@ -392,7 +392,9 @@ TEST(DesktopProgram, ShowsPagesAndDiveFollowsKeysKeepsShapeWhenResizedAndEnds) {
 
   // Resized to other shapes, the picture stays 4:3, as large as fits and centred, with a blue
   // border: a wide window (border left and right) and a tall one (border above and below).
-  for (const auto& [width, height] : {std::pair{1000, 480}, std::pair{640, 800}}) {
+  for (const auto& size : {std::pair{1000, 480}, std::pair{640, 800}}) {
+    const int width = size.first;
+    const int height = size.second;
     SCOPED_TRACE("window " + std::to_string(width) + " x " + std::to_string(height));
     session.client().resize(*session.window(), width, height);
     std::optional<Capture> resized;

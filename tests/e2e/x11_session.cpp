@@ -9,13 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <ranges>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -112,7 +112,7 @@ ChildProcess::ChildProcess(const Options& options) {
   }
   close(error_pipe[1]);
   error_pipe_ = error_pipe[0];
-  fcntl(error_pipe_, F_SETFL, O_NONBLOCK);
+  fcntl(error_pipe_, F_SETFL, O_NONBLOCK);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX
 }
 
 // SIGTERM first, so that Xvfb removes its lock file and socket.
@@ -168,7 +168,8 @@ std::vector<std::string> environment_without_display(const std::vector<std::stri
       "DISPLAY=",         "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=",
       "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=", "XAUTHORITY="};
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
+  // environ is a null-terminated array of pointers, as POSIX hands it over.
+  for (char** entry = environ; *entry != nullptr; ++entry) {  // NOLINT(*-pointer-arithmetic)
     const std::string_view variable(*entry);
     bool keep = !variable.starts_with("LSAN_OPTIONS=");
     for (const std::string_view prefix : removed) {
@@ -409,9 +410,7 @@ void XClient::tap_chord(const std::vector<std::string>& key_names) {
   for (const KeyCode code : codes) {
     send(code, True);
   }
-  for (const KeyCode code : std::views::reverse(codes)) {
-    send(code, False);
-  }
+  std::for_each(codes.rbegin(), codes.rend(), [&](KeyCode code) { send(code, False); });
 }
 
 void XClient::watch_state_requests() {

@@ -16,7 +16,7 @@
 #include "support/time_limits.hpp"
 
 // Xlib's own names (Window, Display, KeySym) stay out of the tests.
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's name for its Display
 
 namespace divesim::e2e {
 
@@ -85,7 +85,8 @@ struct Picture {
   std::vector<int> colours = std::vector<int>(GraphicsScreen::pixel_count, -1);
 
   [[nodiscard]] int at(int column, int row) const {
-    return colours[static_cast<std::size_t>(row * GraphicsScreen::width_px + column)];
+    return colours[(static_cast<std::size_t>(row) * GraphicsScreen::width_px) +
+                   static_cast<std::size_t>(column)];
   }
   // Text cells read back with the console's font, ink 3 on paper 0; a cell that is no glyph
   // reads as '\x7f'. Rows and columns from 1.
@@ -114,7 +115,8 @@ struct Capture {
   std::vector<Rgb> pixels;
 
   [[nodiscard]] const Rgb& at(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y * width + x)];
+    return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
+                  static_cast<std::size_t>(x)];
   }
   // Where a 4:3 picture stands in this client area: as large as fits, centred.
   [[nodiscard]] PictureArea picture_area() const;
