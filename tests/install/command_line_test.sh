@@ -27,7 +27,8 @@ expect_equal "--version: standard error" "" "$(cat "$err")"
 run --help
 expect_equal "--help: status" 0 "$status"
 expect_equal "--help: first line" "Usage: divesim [OPTION]..." "$(head -n 1 "$out")"
-for option in --speed --fullscreen --scale --help --version "Down arrow" "Right arrow"; do
+for option in --speed --fullscreen --scale --record --replay --screenshot --at-tick --help \
+  --version "Down arrow" "Right arrow"; do
   expect_contains "--help" "$(cat "$out")" "$option"
 done
 expect_equal "--help: standard error" "" "$(cat "$err")"

@@ -98,8 +98,9 @@ expect_equal "man -l status" 0 "$status"
 expect_equal "man --warnings -l standard error" "" "$(cat "$work/man.err")"
 # Justified lines stretch the spaces between words; read them as one space.
 words=$(tr -s ' \n' '  ' <<<"$rendered")
-for part in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "THE SCREEN" "EXIT STATUS" \
-  --speed --fullscreen --scale --help --version "Down arrow" "Up arrow" "Left arrow" \
+for part in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "THE SCREEN" "KEY LOG" "EXIT STATUS" \
+  --speed --fullscreen --scale --record --replay --screenshot --at-tick --help --version \
+  "Down arrow" "Up arrow" "Left arrow" \
   "Right arrow" "F11, Alt+Enter" Buckets Profile "Status rows" "teaching model, not a dive planner" \
   "divesim $version"; do
   expect_contains "the manual page" "$words" "$part"
