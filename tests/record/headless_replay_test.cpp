@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dive/dive_loop.hpp"
+#include "record/key_log_file.hpp"
 #include "run_capture.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
@@ -133,6 +134,20 @@ TEST_F(HeadlessReplayTest, EndsWithTheDiveAtTheRightArrow) {
   // The picture tick 20 left is the one tick 21 would have begun with.
   EXPECT_EQ(result.pixels, scripted_before_tick(keyboard, screen, console, 21));
   EXPECT_EQ(run_headless("page 1 x\npage 2 x\ntick 3 down\ntick 20 right\n", 20).stop, result.stop);
+}
+
+// The README's picture comes from this log: it must stay readable and show what the README says.
+TEST(ExampleLog, ShowsTheStopAt30FtInThePause) {
+  const KeyLogFileReading reading = read_key_log_file(DIVESIM_EXAMPLES_DIR "/deco-dive.keys");
+  ASSERT_EQ(reading.fault, "");
+  EXPECT_EQ(reading.checked.timeline.at_rest, KeyPlace::pause(1615));
+  GraphicsScreen screen;
+  TextConsole console(screen);
+  screen.attach_console(console);
+  EXPECT_EQ(replay_without_window(reading.checked, std::nullopt, screen, console),
+            (HeadlessStop{KeyPlace::pause(1615), false}));
+  EXPECT_EQ(shown_text(screen, 22), " 30      depth in ft");
+  EXPECT_EQ(shown_text(screen, 24), " 10      feet decompression stop needed");
 }
 
 }  // namespace
