@@ -1,7 +1,9 @@
 // Runs the benchmarks and ends with the ratios that matter: each measurement over its yardstick.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <array>
+#include <iomanip>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,13 +19,13 @@ struct RatioRule {
   double aim;  // the ratio should stay at or below this; 0 when there is no aim
 };
 
-constexpr RatioRule ratio_rules[] = {
+constexpr std::array<RatioRule, 5> ratio_rules = {{
     {"tick, deep in the dive / yardstick", "BM_TickDeepInDive", "BM_TickYardstick", 1.5},
     {"tick with a key taken / yardstick", "BM_TickDeepInDiveWithKey", "BM_TickYardstick", 1.5},
     {"state restore alone / yardstick", "BM_StateRestore", "BM_TickYardstick", 0.0},
     {"frame conversion / copy of its output", "BM_FrameToArgb", "BM_FrameCopyArgb", 0.0},
     {"frame conversion / tick, deep in the dive", "BM_FrameToArgb", "BM_TickDeepInDive", 0.0},
-};
+}};
 
 // The console output as usual, and each benchmark's real time per iteration in seconds: the
 // median when repetitions were asked for, otherwise the single run.
@@ -40,7 +42,7 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         continue;
       }
       const std::string& name = run.run_name.function_name;
-      if (median || medians_.count(name) == 0) {
+      if (median || !medians_.contains(name)) {
         seconds_[name] =
             run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
@@ -51,7 +53,8 @@ class RatioReporter final : public benchmark::ConsoleReporter {
   }
 
   void print_ratios() const {
-    std::printf("\nRatios (real time per iteration):\n");
+    std::ostream& out = std::cout;
+    out << "\nRatios (real time per iteration):\n";
     for (const RatioRule& rule : ratio_rules) {
       const auto measured = seconds_.find(rule.measured);
       const auto yardstick = seconds_.find(rule.yardstick);
@@ -59,12 +62,13 @@ class RatioReporter final : public benchmark::ConsoleReporter {
         continue;
       }
       const double ratio = measured->second / yardstick->second;
+      out << "  " << std::left << std::setw(44) << rule.label << ' ' << std::right << std::fixed
+          << std::setprecision(2) << std::setw(6) << ratio;
       if (rule.aim > 0.0) {
-        std::printf("  %-44s %6.2f  (aim: at most %.1f, %s)\n", rule.label, ratio, rule.aim,
-                    ratio <= rule.aim ? "met" : "NOT met");
-      } else {
-        std::printf("  %-44s %6.2f\n", rule.label, ratio);
+        out << "  (aim: at most " << std::setprecision(1) << rule.aim << ", "
+            << (ratio <= rule.aim ? "met" : "NOT met") << ")";
       }
+      out << '\n';
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,7 @@ void BM_TickDeepInDive(benchmark::State& bench) {
   if (!check_ready(bench, dive)) {
     return;
   }
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     dive.state = dive.snapshot;
     benchmark::DoNotOptimize(run_tick(dive.state, dive.screen, dive.console));
   }
@@ -95,7 +96,7 @@ void BM_TickDeepInDiveWithKey(benchmark::State& bench) {
   if (!check_ready(bench, dive)) {
     return;
   }
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     dive.state = dive.snapshot;
     dive.console.keyboard().push_key(down_arrow);
     benchmark::DoNotOptimize(run_tick(dive.state, dive.screen, dive.console));
@@ -108,7 +109,7 @@ BENCHMARK(BM_TickDeepInDiveWithKey);
 
 void BM_StateRestore(benchmark::State& bench) {
   DeepDive& dive = deep_dive();
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     dive.state = dive.snapshot;
     benchmark::ClobberMemory();
   }
@@ -161,8 +162,8 @@ struct Yardstick {
                           static_cast<std::size_t>(cell.column - 1) * 8;
     for (std::size_t y = 0; y < 8; ++y) {
       const unsigned bits = shape[y];
-      std::uint8_t* line = &(*pixels)[top_left + y * GraphicsScreen::width_px];
-      for (int x = 0; x < 8; ++x) {
+      const auto line = std::span(*pixels).subspan(top_left + y * GraphicsScreen::width_px, 8);
+      for (std::size_t x = 0; x < 8; ++x) {
         line[x] = (bits & (0x80U >> x)) != 0 ? std::uint8_t{3} : std::uint8_t{0};
       }
     }
@@ -175,7 +176,7 @@ void BM_TickYardstick(benchmark::State& bench) {
     return;
   }
   Yardstick yardstick(dive.snapshot);
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     benchmark::DoNotOptimize(yardstick.inputs);
     const Yardstick::Inputs& in = yardstick.inputs;
     for (std::size_t i = 0; i < compartment_count; ++i) {

@@ -9,19 +9,31 @@
 
 namespace {
 
-std::atomic<std::uint64_t> allocations{0};
-std::atomic<std::int64_t> live_blocks{0};
-std::atomic<std::int64_t> live_bytes{0};
+// The counts live beside the allocator they count; a function-local static, constant-initialised
+// so that reaching it needs no guard and allocates nothing.
+struct Counters {
+  std::atomic<std::uint64_t> allocations{0};
+  std::atomic<std::int64_t> live_blocks{0};
+  std::atomic<std::int64_t> live_bytes{0};
+};
+
+Counters& counters() {
+  static constinit Counters counts;
+  return counts;
+}
 
 void* allocate(std::size_t size) {
+  // The global operator new itself: below it there is nothing but malloc.
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) {
     throw std::bad_alloc();
   }
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  live_blocks.fetch_add(1, std::memory_order_relaxed);
-  live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(block)),
-                       std::memory_order_relaxed);
+  Counters& counts = counters();
+  counts.allocations.fetch_add(1, std::memory_order_relaxed);
+  counts.live_blocks.fetch_add(1, std::memory_order_relaxed);
+  counts.live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(block)),
+                              std::memory_order_relaxed);
   return block;
 }
 
@@ -29,9 +41,11 @@ void release(void* block) noexcept {
   if (block == nullptr) {
     return;
   }
-  live_blocks.fetch_sub(1, std::memory_order_relaxed);
-  live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)),
-                       std::memory_order_relaxed);
+  Counters& counts = counters();
+  counts.live_blocks.fetch_sub(1, std::memory_order_relaxed);
+  counts.live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)),
+                              std::memory_order_relaxed);
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
   std::free(block);
 }
 
@@ -40,8 +54,10 @@ void release(void* block) noexcept {
 namespace divesim::testing {
 
 AllocationCounts allocation_counts() {
-  return {allocations.load(std::memory_order_relaxed), live_blocks.load(std::memory_order_relaxed),
-          live_bytes.load(std::memory_order_relaxed)};
+  const Counters& counts = counters();
+  return {counts.allocations.load(std::memory_order_relaxed),
+          counts.live_blocks.load(std::memory_order_relaxed),
+          counts.live_bytes.load(std::memory_order_relaxed)};
 }
 
 }  // namespace divesim::testing

@@ -2,6 +2,7 @@
 // checks as the fuzz targets, over a fixed number of inputs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -68,7 +69,7 @@ TEST(ArbitraryInput, NumberFormatOfAnyFiniteFloatKeepsItsShapeAndReadsBack) {
 TEST(ArbitraryInput, FarPointsAndLinesNeverWriteOutsideTheRaster) {
   std::mt19937 random(2U);
   properties::DrawingChecks checks;
-  const std::vector<std::uint8_t> bytes = random_bytes(random, 10'000 * 24);
+  const std::vector<std::uint8_t> bytes = random_bytes(random, std::size_t{10'000} * 24);
   ByteReader input(bytes.data(), bytes.size());
   for (int operation = 0; operation < 10'000; ++operation) {
     const std::string failure = properties::check_drawing_operation(checks, input);

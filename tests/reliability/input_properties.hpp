@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +28,11 @@ namespace divesim::properties {
 // Reads the bytes of one input front to back; past the end every read gives zero.
 class ByteReader {
  public:
-  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  ByteReader(const std::uint8_t* data, std::size_t size) : bytes_(data, size) {}
 
-  [[nodiscard]] bool empty() const { return position_ >= size_; }
+  [[nodiscard]] bool empty() const { return position_ >= bytes_.size(); }
 
-  std::uint8_t byte() { return position_ < size_ ? data_[position_++] : std::uint8_t{0}; }
+  std::uint8_t byte() { return position_ < bytes_.size() ? bytes_[position_++] : std::uint8_t{0}; }
 
   std::uint32_t word() {
     std::uint32_t value = 0;
@@ -50,18 +52,22 @@ class ByteReader {
   double fraction() { return static_cast<double>(word()) / 4294967295.0; }
 
  private:
-  const std::uint8_t* data_;
-  std::size_t size_;
+  std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
 };
 
+// The value to nine significant digits, and its bits: "0.100000001 (bits 0x3dcccccd)".
 inline std::string float_text(float value) {
   std::uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
-  std::array<char, 64> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%.9g (bits 0x%08x)", static_cast<double>(value),
-                static_cast<unsigned>(bits));
-  return buffer.data();
+  std::array<char, 32> decimal{};
+  const auto decimal_end = std::to_chars(decimal.data(), decimal.data() + decimal.size(),
+                                         static_cast<double>(value), std::chars_format::general, 9);
+  std::array<char, 8> hex{};
+  const auto hex_end = std::to_chars(hex.data(), hex.data() + hex.size(), bits, 16);
+  const std::string hex_digits(hex.data(), hex_end.ptr);
+  return std::string(decimal.data(), decimal_end.ptr) + " (bits 0x" +
+         std::string(8 - hex_digits.size(), '0') + hex_digits + ")";
 }
 
 inline std::string point_text(PixelPoint point) {
@@ -82,13 +88,20 @@ inline SevenDigits rounded_to_seven(float value) {
   if (value == 0.0F) {
     return {"0", 0};
   }
-  // 120 digits after the point hold every float's decimal expansion exactly.
+  // 120 digits after the point hold every float's decimal expansion exactly:
+  // "d.ddd...de-XX", as printf's %.120e writes it.
   std::array<char, 160> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%.120e", std::fabs(static_cast<double>(value)));
-  std::string digits(1, buffer[0]);
-  digits.append(buffer.data() + 2, 6);
-  int first_exponent = std::atoi(std::strchr(buffer.data(), 'e') + 1);
-  if (buffer[8] >= '5') {
+  const auto end =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                    std::fabs(static_cast<double>(value)), std::chars_format::scientific, 120);
+  const std::string_view expansion(buffer.data(), end.ptr);
+  std::string digits(1, expansion[0]);
+  digits.append(expansion.substr(2, 6));
+  const std::string_view exponent = expansion.substr(expansion.find('e') + 1);
+  int first_exponent = 0;
+  std::from_chars(exponent.data() + (exponent.front() == '+' ? 1 : 0),
+                  exponent.data() + exponent.size(), first_exponent);
+  if (expansion[8] >= '5') {
     std::size_t position = digits.size();
     while (position > 0 && digits[position - 1] == '9') {
       digits[--position] = '0';
@@ -254,7 +267,7 @@ class DrawingChecks {
     }
   }
 
-  [[nodiscard]] GraphicsScreen& screen() { return main_.guarded->screen; }
+  [[nodiscard]] GraphicsScreen& screen() const { return main_.guarded->screen; }
 
   // A pixel line with ends anywhere up to 32767 pixels off the raster.
   std::string check_pixel_line(PixelPoint a, PixelPoint b, int colour) {
@@ -540,7 +553,7 @@ class CheckingSurface final : public ConsoleSurface {
       note(std::string("scroll_band_up(") + std::to_string(top) + ", " + std::to_string(bottom) +
            ", " + std::to_string(fill) + ")");
     }
-    scrolls.push_back({top, bottom});
+    scrolls.emplace_back(top, bottom);
   }
 
   std::vector<Paint> paints;

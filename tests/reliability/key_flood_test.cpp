@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -328,11 +329,9 @@ TEST(KeyFlood, KeysStruckFromAnotherThreadKeepTheirOrderAndEveryPauseEnds) {
   }
   EXPECT_EQ(taken.size() + console.key_queue().dropped(), struck.size());
   EXPECT_EQ(console.key_queue().size(), 0U);
-  std::printf("key flood: %zu key texts struck, %zu taken, %llu dropped, %llu pauses, %llu ticks\n",
-              struck.size(), taken.size(),
-              static_cast<unsigned long long>(console.key_queue().dropped()),
-              static_cast<unsigned long long>(monitor.waits_begun),
-              static_cast<unsigned long long>(monitor.ticks));
+  std::cout << "key flood: " << struck.size() << " key texts struck, " << taken.size() << " taken, "
+            << console.key_queue().dropped() << " dropped, " << monitor.waits_begun << " pauses, "
+            << monitor.ticks << " ticks\n";
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "allocation_counter.hpp"
 #include "console/console_surface.hpp"
@@ -71,6 +76,48 @@ struct Key {
   std::size_t length = 0;
 
   [[nodiscard]] std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// Text written into a fixed buffer, kept terminated, cut off where the buffer ends. Writing
+// allocates nothing.
+class FixedText {
+ public:
+  explicit FixedText(std::span<char> buffer) : buffer_(buffer) { buffer_.front() = '\0'; }
+
+  void append(std::string_view text) {
+    for (const char character : text) {
+      if (length_ + 1 == buffer_.size()) {
+        break;
+      }
+      buffer_[length_++] = character;
+    }
+    buffer_[length_] = '\0';
+  }
+  // A string literal, without its terminating null.
+  template <typename Literal>
+  requires std::is_array_v<Literal>
+  void append(const Literal& text) {
+    append(std::string_view(std::data(text), std::size(text) - 1));
+  }
+  template <std::integral Whole>
+  void append(Whole value) {
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    append(std::string_view(digits.data(),
+                            static_cast<std::size_t>(std::distance(digits.data(), written.ptr))));
+  }
+  // Nine significant digits tell any two single-precision values apart.
+  void append(float value) {
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<double>(value), std::chars_format::general, 9);
+    append(std::string_view(digits.data(),
+                            static_cast<std::size_t>(std::distance(digits.data(), written.ptr))));
+  }
+
+ private:
+  std::span<char> buffer_;
+  std::size_t length_ = 0;
 };
 
 Key scan_key(int code) {
@@ -220,13 +267,13 @@ class SoakDriver final : public Pacer {
  private:
   static constexpr float max_tension_atm = ambient_atm(deepest_ft);
 
-  // Formats only on failure, into a fixed buffer: the checking itself never allocates.
-  [[gnu::format(printf, 2, 3)]] void fail(const char* format, ...) {
+  // Writes the first failure only, into a fixed buffer, so the checking itself never allocates.
+  // The message comes in parts: texts, whole numbers and single-precision values.
+  template <typename... Parts>
+  void fail(const Parts&... parts) {
     if (failures_++ == 0) {
-      va_list arguments;
-      va_start(arguments, format);
-      std::vsnprintf(first_failure_.data(), first_failure_.size(), format, arguments);
-      va_end(arguments);
+      FixedText text(first_failure_);
+      (text.append(parts), ...);
     }
   }
 
@@ -296,8 +343,8 @@ class SoakDriver final : public Pacer {
     if (ticks > 0) {
       take_expected_key();
       if (state.last_key != taken_.text()) {
-        fail("tick %llu took a key of %zu characters, not the one expected", t,
-             state.last_key.size());
+        fail("tick ", t, " took a key of ", state.last_key.size(),
+             " characters, not the one expected");
       }
       if (taken_.length == 2) {
         ++coverage_.keys_taken;
@@ -313,25 +360,25 @@ class SoakDriver final : public Pacer {
     taken_this_tick_ = false;
 
     if (state.depth_ft != expected_depth_ || state.depth_ft < 0.0F || state.depth_ft > deepest_ft) {
-      fail("after tick %llu the depth is %.9g ft, expected %.9g", t,
-           static_cast<double>(state.depth_ft), static_cast<double>(expected_depth_));
+      fail("after tick ", t, " the depth is ", state.depth_ft, " ft, expected ", expected_depth_);
     }
     const float ambient = ambient_atm(state.depth_ft);
     if (state.ambient_atm != ambient) {
-      fail("after tick %llu the ambient pressure is %.9g atm at %.9g ft", t,
-           static_cast<double>(state.ambient_atm), static_cast<double>(state.depth_ft));
+      fail("after tick ", t, " the ambient pressure is ", state.ambient_atm, " atm at ",
+           state.depth_ft, " ft");
     }
     coverage_.ticks_at_deepest += state.depth_ft == deepest_ft ? 1 : 0;
     coverage_.ticks_at_surface += state.depth_ft == 0.0F ? 1 : 0;
 
-    const auto k = ticks;
-    if (state.plot_x_s != static_cast<float>(k % 3600) ||
-        state.second_in_minute != static_cast<float>(k % 60) ||
-        state.minutes_elapsed != static_cast<float>(k / 60) ||
-        state.plot_colour != static_cast<float>(3 - (k / 3600) % 3)) {
-      fail("after tick %llu the clocks read x %.9g s, second %.9g, minute %.9g, colour %.9g", t,
-           static_cast<double>(state.plot_x_s), static_cast<double>(state.second_in_minute),
-           static_cast<double>(state.minutes_elapsed), static_cast<double>(state.plot_colour));
+    const std::uint64_t whole_minutes = ticks / 60;
+    const std::uint64_t whole_sweeps = ticks / 3600;
+    if (state.plot_x_s != static_cast<float>(ticks % 3600) ||
+        state.second_in_minute != static_cast<float>(ticks % 60) ||
+        state.minutes_elapsed != static_cast<float>(whole_minutes) ||
+        state.plot_colour != static_cast<float>(3 - whole_sweeps % 3)) {
+      fail("after tick ", t, " the clocks read x ", state.plot_x_s, " s, second ",
+           state.second_in_minute, ", minute ", state.minutes_elapsed, ", colour ",
+           state.plot_colour);
     }
 
     // The compartments were updated at the pressure in force before the tick's key.
@@ -346,21 +393,19 @@ class SoakDriver final : public Pacer {
     const std::size_t queued = console_.key_queue().size();
     if (queued > keys_queued_at_most || queued != expected_.size() ||
         console_.key_queue().dropped() != expected_.dropped()) {
-      fail("after tick %llu the key queue holds %zu keys (expected %zu) and dropped %llu", t,
-           queued, expected_.size(),
-           static_cast<unsigned long long>(console_.key_queue().dropped()));
+      fail("after tick ", t, " the key queue holds ", queued, " keys (expected ", expected_.size(),
+           ") and dropped ", console_.key_queue().dropped());
     }
     if (console_.viewport_top() != 22 || console_.viewport_bottom() != 25 ||
         console_.cursor_row() < 22 || console_.cursor_row() > 25 || console_.cursor_column() < 1 ||
         console_.cursor_column() > 41) {
-      fail("after tick %llu the cursor is at row %d, column %d in the viewport %d to %d", t,
-           console_.cursor_row(), console_.cursor_column(), console_.viewport_top(),
+      fail("after tick ", t, " the cursor is at row ", console_.cursor_row(), ", column ",
+           console_.cursor_column(), " in the viewport ", console_.viewport_top(), " to ",
            console_.viewport_bottom());
     }
     if (surface_.paints_outside_status_rows != 0 || surface_.scrolls != 0) {
-      fail("by tick %llu text was painted %llu times outside rows 22 to 24 and scrolled %llu times",
-           t, static_cast<unsigned long long>(surface_.paints_outside_status_rows),
-           static_cast<unsigned long long>(surface_.scrolls));
+      fail("by tick ", t, " text was painted ", surface_.paints_outside_status_rows,
+           " times outside rows 22 to 24 and scrolled ", surface_.scrolls, " times");
     }
   }
 
@@ -370,8 +415,8 @@ class SoakDriver final : public Pacer {
       return std::isfinite(p) && p >= 1.0F && p <= max_tension_atm;
     };
     if (!in_range(c.tension_atm) || (updated && !in_range(c.previous_tension_atm))) {
-      fail("after tick %llu compartment %zu has tension %.9g (previous %.9g)", t, number,
-           static_cast<double>(c.tension_atm), static_cast<double>(c.previous_tension_atm));
+      fail("after tick ", t, " compartment ", number, " has tension ", c.tension_atm, " (previous ",
+           c.previous_tension_atm, ")");
     }
     if (!updated) {
       return;
@@ -383,11 +428,8 @@ class SoakDriver final : public Pacer {
                          : no_limit ? time == no_limit_s
                                     : std::isfinite(time) && time > 0.0F;
     if (!time_ok) {
-      fail(
-          "after tick %llu compartment %zu (tension %.9g, ratio %.9g, ambient %.9g) has time to "
-          "limit %.9g",
-          t, number, static_cast<double>(c.tension_atm), static_cast<double>(c.surfacing_ratio),
-          static_cast<double>(ambient), static_cast<double>(time));
+      fail("after tick ", t, " compartment ", number, " (tension ", c.tension_atm, ", ratio ",
+           c.surfacing_ratio, ", ambient ", ambient, ") has time to limit ", time);
     }
     coverage_.ticks_with_a_finite_time += time_ok && !full && !no_limit ? 1 : 0;
   }
@@ -396,20 +438,19 @@ class SoakDriver final : public Pacer {
     const auto minutes = static_cast<float>(
         std::floor(static_cast<double>(find_shortest_time(state.compartments)) / 60.0));
     if (state.shortest_time != minutes) {
-      fail("after tick %llu the shortest time is %.9g min, expected %.9g", t,
-           static_cast<double>(state.shortest_time), static_cast<double>(minutes));
+      fail("after tick ", t, " the shortest time is ", state.shortest_time, " min, expected ",
+           minutes);
     }
     latched_ = latched_ || minutes < 0.0F;
     if (state.deco_latched != (latched_ ? 1.0F : 0.0F)) {
-      fail("after tick %llu the decompression latch is %.9g", t,
-           static_cast<double>(state.deco_latched));
+      fail("after tick ", t, " the decompression latch is ", state.deco_latched);
     }
     if (latched_) {
       ++coverage_.ticks_latched;
       const float stop = state.stop_depth_ft;
       if (stop != compute_stop_depth(state.compartments) || stop < 0.0F ||
           std::fmod(static_cast<double>(stop), 10.0) != 0.0) {
-        fail("after tick %llu the stop depth is %.9g ft", t, static_cast<double>(stop));
+        fail("after tick ", t, " the stop depth is ", stop, " ft");
       }
     }
   }
@@ -482,16 +523,11 @@ TEST(Soak, AMillionTicksWithRandomKeysKeepEveryInvariantAndMemoryFlat) {
     EXPECT_GT(seen.pauses, 100U);
     EXPECT_GT(driver.dropped(), 0U);
   }
-  std::printf(
-      "soak: %llu ticks, %llu at 160 ft, %llu at the surface, %llu latched, %llu pauses, "
-      "%llu arrow keys taken, %llu presses dropped, %.2f allocations per tick after warm-up\n",
-      static_cast<unsigned long long>(ticks_run),
-      static_cast<unsigned long long>(seen.ticks_at_deepest),
-      static_cast<unsigned long long>(seen.ticks_at_surface),
-      static_cast<unsigned long long>(seen.ticks_latched),
-      static_cast<unsigned long long>(seen.pauses),
-      static_cast<unsigned long long>(seen.keys_taken),
-      static_cast<unsigned long long>(driver.dropped()), allocations_per_tick);
+  std::cout << "soak: " << ticks_run << " ticks, " << seen.ticks_at_deepest << " at 160 ft, "
+            << seen.ticks_at_surface << " at the surface, " << seen.ticks_latched << " latched, "
+            << seen.pauses << " pauses, " << seen.keys_taken << " arrow keys taken, "
+            << driver.dropped() << " presses dropped, " << std::fixed << std::setprecision(2)
+            << allocations_per_tick << " allocations per tick after warm-up\n";
 }
 
 }  // namespace

@@ -16,18 +16,18 @@
 
 #include "console/key_queue.hpp"
 
+// A WebAssembly build without threads has no second thread to watch from.
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#define DIVESIM_WAIT_WATCHDOG 1
 #endif
 
 namespace divesim::testing {
 
-#if defined(DIVESIM_WAIT_WATCHDOG)
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 
 class WaitWatchdog {
  public:
