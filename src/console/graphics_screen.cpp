@@ -443,7 +443,7 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
   for (std::size_t y = 0; y < wanted.size(); ++y) {
     std::memcpy(&pixels_[cell_start + y * width_px], &wanted[y], sizeof wanted[y]);
   }
-  note_changed({left, top, left + cell_px, top + cell_px});
+  changes_.pixels.add({left, top, left + cell_px, top + cell_px});
   ++revision_;
 }
 
@@ -460,26 +460,19 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   std::copy(band.begin() + static_cast<std::ptrdiff_t>(text_row_px), band.end(), band.begin());
   const auto vacated = band.last(text_row_px);
   std::fill(vacated.begin(), vacated.end(), static_cast<std::uint8_t>(fill));
-  note_changed({0, (top - 1) * cell_px, width_px, bottom * cell_px});
+  changes_.pixels.add({0, (top - 1) * cell_px, width_px, bottom * cell_px});
   ++revision_;
 }
 
 ScreenChanges GraphicsScreen::take_changes() {
-  const ScreenChanges taken = changes_;
-  changes_ = {{width_px, height_px, 0, 0}, false};
+  ScreenChanges taken = changes_;
+  changes_.pixels.clear();
+  changes_.colours = false;
   return taken;
 }
 
-void GraphicsScreen::note_changed(const PixelRect& region) {
-  PixelRect& changed = changes_.pixels;
-  changed.left = std::min(changed.left, region.left);
-  changed.top = std::min(changed.top, region.top);
-  changed.right = std::max(changed.right, region.right);
-  changed.bottom = std::max(changed.bottom, region.bottom);
-}
-
 void GraphicsScreen::note_all_changed() {
-  note_changed({0, 0, width_px, height_px});
+  changes_.pixels = ChangedRegion::all();
   ++revision_;
 }
 

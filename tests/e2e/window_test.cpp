@@ -281,13 +281,19 @@ class WindowSession {
   // Waits until the window's client area is `wanted` and its picture satisfies `shows`.
   ::testing::AssertionResult wait_for_place(const Place& wanted, const std::string& what,
                                             const std::function<bool(const Picture&)>& shows) {
+    return wait_for_place_showing(wanted, what,
+                                  [&shows](const Capture& shown) { return shows(shown.sample()); });
+  }
+  ::testing::AssertionResult wait_for_place_showing(
+      const Place& wanted, const std::string& what,
+      const std::function<bool(const Capture&)>& shows) {
     std::optional<Place> seen;
     std::optional<Capture> last;
     const bool found = eventually([&] {
       seen = place();
       last = capture();
       return (seen == wanted && last && last->width == wanted.width &&
-              last->height == wanted.height && shows(last->sample())) ||
+              last->height == wanted.height && shows(*last)) ||
              program_->exit_status().has_value();
     });
     if (found && !program_->exit_status()) {
@@ -388,6 +394,27 @@ std::function<bool(const Picture&)> shows_depth(const std::string& depth) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The introduction page, letterboxed, whole. A window narrower than the picture (a 320 x 200
+// screen shows it 266 x 200) leaves out picture columns but keeps every row: there, the last text
+// row, "hit the spacebar to continue" on row 23, must have its ink on the screen.
+bool shows_whole_intro_page(const Capture& shown) {
+  if (!letterboxed_exactly(shown)) {
+    return false;
+  }
+  const PictureArea area = shown.picture_area();
+  if (area.width >= GraphicsScreen::width_px) {
+    return shows_intro_page(shown.sample());
+  }
+  int ink = 0;
+  for (int y = area.y + 176; y < area.y + 184; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      ink += shown.at(x, y) == shown_colours[3] ? 1 : 0;
+    }
+  }
+  constexpr int ink_of_row_23 = 50;  // its 24 characters have some 170 ink pixels at full width
+  return ink > ink_of_row_23;
 }
 
 ::testing::AssertionResult ended_with_status(ChildProcess& program, int status,
@@ -492,26 +519,11 @@ class StartTest : public ::testing::TestWithParam<StartCase> {};
 // screen on a screen smaller than the smallest window, with and without a window manager.
 TEST_P(StartTest, OpensAtItsPlaceShowingTheWholePage) {
   WindowSession session(GetParam().stage);
-  ASSERT_TRUE(session.wait_for_place(GetParam().place, "the introduction page",
-                                     [](const Picture&) { return true; }));
+  ASSERT_TRUE(session.wait_for_place_showing(GetParam().place, "the whole introduction page",
+                                             shows_whole_intro_page));
   const auto shown = session.capture();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(letterboxed_exactly(*shown));
-  const PictureArea area = shown->picture_area();
-  if (area.width >= 320) {
-    EXPECT_TRUE(shows_intro_page(shown->sample()));
-  } else {
-    // Narrower than the picture, the window leaves out picture columns but keeps every row
-    // (a 320 x 200 screen shows the picture 266 x 200): the last text row, "hit the spacebar to
-    // continue" on row 23, has its ink on the screen.
-    int ink = 0;
-    for (int y = 176; y < 184; ++y) {
-      for (int x = area.x; x < area.x + area.width; ++x) {
-        ink += shown->at(x, y) == shown_colours[3] ? 1 : 0;
-      }
-    }
-    EXPECT_GT(ink, 50) << "row 23 is blank";
-  }
   session.client().tap("Right");
   session.client().tap("Right");
   EXPECT_TRUE(ended_with_status(session.program(), 0));

@@ -58,7 +58,8 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
   Frame frame;  // the picture the window shows, brought up to date with each new frame
   // The Num Lock state of the X key event that SDL turns into the next SDL_KEYDOWN. SDL's own
   // idea of it is not updated when another program switches the lock.
-  std::optional<bool> num_lock;
+  bool num_lock_known = false;
+  bool num_lock = false;
   bool program_ended = false;
   while (!program_ended) {
     SDL_Event event{};
@@ -81,15 +82,17 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
           break;
         case SDL_SYSWMEVENT:
           if (event.syswm.msg != nullptr) {
-            num_lock = x11::num_lock_of(*event.syswm.msg);
+            const std::optional<bool> lock = x11::num_lock_of(*event.syswm.msg);
+            num_lock_known = lock.has_value();
+            num_lock = lock.value_or(false);
           }
           break;
         case SDL_KEYDOWN:
-          if (num_lock) {
+          if (num_lock_known) {
             event.key.keysym.mod =
-                static_cast<Uint16>(with_num_lock(event.key.keysym.mod, *num_lock));
-            SDL_SetModState(static_cast<SDL_Keymod>(with_num_lock(SDL_GetModState(), *num_lock)));
-            num_lock.reset();
+                static_cast<Uint16>(with_num_lock(event.key.keysym.mod, num_lock));
+            SDL_SetModState(static_cast<SDL_Keymod>(with_num_lock(SDL_GetModState(), num_lock)));
+            num_lock_known = false;
           }
           if (keyboard.on_key_down(event.key.keysym) == WindowCommand::toggle_full_screen) {
             window.toggle_full_screen();

@@ -10,29 +10,17 @@ namespace {
 
 // Copies the pixels of `region` from one picture to another.
 void copy_region(const GraphicsScreen::Pixels& from, GraphicsScreen::Pixels& to,
-                 const PixelRect& region) {
-  if (region.empty()) {
-    return;
-  }
-  const auto width = static_cast<std::ptrdiff_t>(region.right - region.left);
-  for (int row = region.top; row < region.bottom; ++row) {
-    const auto start = static_cast<std::ptrdiff_t>(row) * GraphicsScreen::width_px + region.left;
-    std::copy_n(from.begin() + start, width, to.begin() + start);
-  }
+                 const ChangedRegion& region) {
+  region.for_each_rect([&](const PixelRect& rect) {
+    const auto width = static_cast<std::ptrdiff_t>(rect.right - rect.left);
+    for (int row = rect.top; row < rect.bottom; ++row) {
+      const auto start = static_cast<std::ptrdiff_t>(row) * GraphicsScreen::width_px + rect.left;
+      std::copy_n(from.begin() + start, width, to.begin() + start);
+    }
+  });
 }
 
 }  // namespace
-
-PixelRect united(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) {
-    return b;
-  }
-  if (b.empty()) {
-    return a;
-  }
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
 
 bool FrameExchange::open(Uint32 frame_event, Uint32 end_event) {
   const std::lock_guard lock(mutex_);
@@ -55,7 +43,7 @@ void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& c
                             bool paused) {
   const std::lock_guard lock(mutex_);
   copy_region(screen.pixels(), frame_.pixels, changes.pixels);
-  pending_.pixels = united(pending_.pixels, changes.pixels);
+  pending_.pixels.add(changes.pixels);
   if (changes.colours) {
     for (int colour = 0; colour < 4; ++colour) {
       frame_.colours[static_cast<std::size_t>(colour)] = screen.shown_colour(colour);
@@ -92,7 +80,9 @@ FrameUpdate FrameExchange::take_frame(Frame& frame) {
   const std::lock_guard lock(mutex_);
   wake_pending_ = false;
   const FrameUpdate update = pending_;
-  pending_ = {};
+  pending_.pixels.clear();
+  pending_.colours = false;
+  pending_.title = false;
   copy_region(frame_.pixels, frame.pixels, update.pixels);
   if (update.colours) {
     frame.colours = frame_.colours;

@@ -23,7 +23,7 @@ struct Frame {
 
 // What changed in a Frame since the event loop last took it.
 struct FrameUpdate {
-  PixelRect pixels;      // empty: no pixel changed
+  ChangedRegion pixels;  // empty: no pixel changed
   bool colours = false;  // the shown colours changed: everything is painted again
   bool title = false;    // `paused` changed
   [[nodiscard]] bool any() const { return colours || title || !pixels.empty(); }
@@ -35,9 +35,6 @@ struct ProgramOutcome {
   std::string first_line;
   std::string second_line;
 };
-
-// The smallest rectangle holding both; an empty one adds nothing.
-PixelRect united(const PixelRect& a, const PixelRect& b);
 
 // Shared by the program thread, the signal thread and the event loop, besides the key queue.
 // Every SDL call made off the main thread happens here, under the lock, and only while the

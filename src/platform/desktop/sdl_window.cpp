@@ -266,7 +266,7 @@ void Window::repaint(const Frame& frame) {
   }
 }
 
-void Window::paint_surface(const Frame& frame, const PixelRect& region, bool everything) {
+void Window::paint_surface(const Frame& frame, const ChangedRegion& region, bool everything) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) {
     return;
@@ -288,11 +288,14 @@ void Window::paint_surface(const Frame& frame, const PixelRect& region, bool eve
       std::span(static_cast<unsigned char*>(surface->pixels),
                 static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h)),
       static_cast<std::size_t>(surface->pitch), surface->w, surface->h};
-  const PixelRect whole{0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px};
   if (everything) {
     scaler_.paint_border(shown[0], target);
+    scaler_.paint(frame.pixels, shown, {0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px},
+                  target);
+  } else {
+    region.for_each_rect(
+        [&](const PixelRect& rect) { scaler_.paint(frame.pixels, shown, rect, target); });
   }
-  scaler_.paint(frame.pixels, shown, everything ? whole : region, target);
   if (SDL_MUSTLOCK(surface)) {
     SDL_UnlockSurface(surface);
   }
@@ -300,9 +303,16 @@ void Window::paint_surface(const Frame& frame, const PixelRect& region, bool eve
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  const SDL_Rect changed = to_sdl(scaler_.window_rect_of(region));
-  if (changed.w > 0 && changed.h > 0) {
-    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  std::array<SDL_Rect, ChangedRegion::band_count> changed{};
+  int count = 0;
+  region.for_each_rect([&](const PixelRect& rect) {
+    const SDL_Rect shown_rect = to_sdl(scaler_.window_rect_of(rect));
+    if (shown_rect.w > 0 && shown_rect.h > 0) {
+      changed[static_cast<std::size_t>(count++)] = shown_rect;
+    }
+  });
+  if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(window_, changed.data(), count);
   }
 }
 

@@ -67,7 +67,7 @@ class Window {
   // the default size, centred on its display.
   [[nodiscard]] ClientRect default_place() const;
   [[nodiscard]] ClientRect display_bounds() const;
-  void paint_surface(const Frame& frame, const PixelRect& region, bool everything);
+  void paint_surface(const Frame& frame, const ChangedRegion& region, bool everything);
   void paint_renderer(const Frame& frame);
 
   SDL_Window* window_ = nullptr;
