@@ -7,15 +7,16 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <span>
@@ -29,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "divesim_key_latency: %s\n", why.c_str());
+  std::fputs(("divesim_key_latency: " + why + "\n").c_str(), stderr);
   std::exit(1);
 }
 
@@ -43,6 +44,7 @@ pid_t start(std::vector<std::string> arguments, int pass_fd) {
       dup2(pass_fd, 3);
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
       argv.push_back(argument.data());
     }
@@ -190,7 +192,12 @@ int main(int argc, char** argv) {
 
   std::sort(latencies_ms.begin(), latencies_ms.end());
   const double median = latencies_ms[latencies_ms.size() / 2];
-  std::printf("key to picture over %d keys: min %.1f ms, median %.1f ms, max %.1f ms\n", samples,
-              latencies_ms.front(), median, latencies_ms.back());
+  const auto milliseconds = [](double value) {
+    return std::to_string(static_cast<int>(value)) + "." +
+           std::to_string(static_cast<int>(value * 10.0) % 10) + " ms";
+  };
+  std::cout << "key to picture over " << samples << " keys: min "
+            << milliseconds(latencies_ms.front()) << ", median " << milliseconds(median) << ", max "
+            << milliseconds(latencies_ms.back()) << "\n";
   return 0;
 }

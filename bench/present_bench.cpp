@@ -108,7 +108,7 @@ void BM_PresentTick(benchmark::State& bench) {
     return;
   }
   WindowMemory memory(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     picture.tick_region.for_each_rect([&](const PixelRect& rect) {
       memory.scaler.paint(picture.screen.pixels(), shown, rect, memory.target());
     });
@@ -127,7 +127,7 @@ void BM_PresentTickCopy(benchmark::State& bench) {
   const std::vector<unsigned char> finished(memory.bytes.size(), 0x55);
   const std::vector<ClientRect> rects = window_rects(memory, picture.tick_region);
   const std::size_t pitch = static_cast<std::size_t>(memory.width) * 4;
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     for (const ClientRect& rect : rects) {
       const std::size_t row_bytes = static_cast<std::size_t>(rect.width) * 4;
       for (int y = rect.y; y < rect.y + rect.height; ++y) {
@@ -148,7 +148,7 @@ void BM_PresentWhole(benchmark::State& bench) {
   const TickPicture& picture = tick_picture();
   WindowMemory memory(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
   const PixelRect whole{0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px};
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     memory.scaler.paint_border(shown[0], memory.target());
     memory.scaler.paint(picture.screen.pixels(), shown, whole, memory.target());
     benchmark::DoNotOptimize(memory.bytes.data());
@@ -162,7 +162,7 @@ BENCHMARK(BM_PresentWhole)->Args({960, 720})->Args({1920, 1080})->Args({3840, 21
 void BM_PresentWholeCopy(benchmark::State& bench) {
   WindowMemory memory(static_cast<int>(bench.range(0)), static_cast<int>(bench.range(1)));
   const std::vector<unsigned char> finished(memory.bytes.size(), 0x55);
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     std::memcpy(memory.bytes.data(), finished.data(), finished.size());
     benchmark::DoNotOptimize(memory.bytes.data());
     benchmark::ClobberMemory();

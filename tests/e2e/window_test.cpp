@@ -179,27 +179,27 @@ struct Stage {
   // The command that starts the program, when it is not the program itself.
   std::vector<std::string> command;
 
-  Stage screen(std::string size) const {
+  [[nodiscard]] Stage screen(std::string size) const {
     Stage changed = *this;
     changed.screen_size = std::move(size);
     return changed;
   }
-  Stage under_openbox(bool openbox = true) const {
+  [[nodiscard]] Stage under_openbox(bool openbox = true) const {
     Stage changed = *this;
     changed.window_manager = openbox;
     return changed;
   }
-  Stage arguments(std::vector<std::string> given) const {
+  [[nodiscard]] Stage arguments(std::vector<std::string> given) const {
     Stage changed = *this;
     changed.program_arguments = std::move(given);
     return changed;
   }
-  Stage variables(std::vector<std::string> given) const {
+  [[nodiscard]] Stage variables(std::vector<std::string> given) const {
     Stage changed = *this;
     changed.environment = std::move(given);
     return changed;
   }
-  Stage started_by(std::vector<std::string> given) const {
+  [[nodiscard]] Stage started_by(std::vector<std::string> given) const {
     Stage changed = *this;
     changed.command = std::move(given);
     return changed;
@@ -671,7 +671,7 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
   WindowSession session(
       Stage()
           .variables({"SDL_RENDER_DRIVER=opengl", "LIBGL_DEBUG=verbose"})
-          .started_by({"sh", "-c", "exec \"$0\" \"$@\" >&- 2>&-", DIVESIM_PROGRAM}));
+          .started_by({"sh", "-c", R"(exec "$0" "$@" >&- 2>&-)", DIVESIM_PROGRAM}));
   ASSERT_TRUE(reach_dive(session));
   for (const int descriptor : {1, 2}) {
     std::error_code error;

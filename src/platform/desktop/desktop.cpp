@@ -57,12 +57,12 @@ ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextC
 // the connection to the X server would take them, and a library's message meant for standard
 // error would go into the X connection and wreck it.
 void open_missing_standard_descriptors() {
+  // fcntl and open are C variadic functions; these calls pass no variadic argument.
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {  // NOLINT(*-pro-type-vararg)
       continue;
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode argument is not used
-    const int opened = open("/dev/null", O_RDWR);
+    const int opened = open("/dev/null", O_RDWR);  // NOLINT(*-pro-type-vararg)
     if (opened >= 0 && opened != descriptor) {
       dup2(opened, descriptor);
       close(opened);

@@ -64,7 +64,9 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
   while (!program_ended) {
     SDL_Event event{};
     if (SDL_WaitEvent(&event) == 0) {
-      std::fprintf(stderr, "Illegal function call\n%s\n", SDL_GetError());
+      std::fputs("Illegal function call\n", stderr);
+      std::fputs(SDL_GetError(), stderr);
+      std::fputs("\n", stderr);
       close_window(exchange, window);
       std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
     }

@@ -1,7 +1,7 @@
 // Waits for SIGINT and SIGTERM on a thread of its own, so that they end the program cleanly.
 #pragma once
 
-#include <signal.h>
+#include <csignal>
 
 #include <atomic>
 #include <functional>

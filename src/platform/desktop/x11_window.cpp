@@ -42,24 +42,28 @@ int ignore_error(Display* /*display*/, XErrorEvent* /*error*/) {
   return 0;
 }
 
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+
+// Sends what is pending (so that its errors go to the handler in place until now), then puts
+// `handler` in place; returns the one it replaced.
+ErrorHandler replace_error_handler(Display* display, ErrorHandler handler) {
+  XSync(display, False);
+  return XSetErrorHandler(handler);
+}
+
 class IgnoredErrors {
  public:
-  explicit IgnoredErrors(Display* display) : display_(display) {
-    XSync(display_, False);
-    previous_ = XSetErrorHandler(ignore_error);
-  }
+  explicit IgnoredErrors(Display* display)
+      : display_(display), previous_(replace_error_handler(display, ignore_error)) {}
   IgnoredErrors(const IgnoredErrors&) = delete;
   IgnoredErrors& operator=(const IgnoredErrors&) = delete;
   IgnoredErrors(IgnoredErrors&&) = delete;
   IgnoredErrors& operator=(IgnoredErrors&&) = delete;
-  ~IgnoredErrors() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
+  ~IgnoredErrors() { replace_error_handler(display_, previous_); }
 
  private:
   Display* display_;
-  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+  ErrorHandler previous_;
 };
 
 // The 32-bit items of a window property of the given type, or none.
@@ -112,7 +116,11 @@ unsigned num_lock_mask(Display* display) {
   return mask != 0 ? mask : Mod2Mask;
 }
 
-unsigned cached_num_lock_mask = Mod2Mask;
+// The modifier bit of Num Lock on the X server, found once the window is open; main thread only.
+unsigned& num_lock_modifier() {
+  static unsigned mask = Mod2Mask;
+  return mask;
+}
 
 // Xlib calls this on whichever thread found the connection gone; it must not return. The first
 // thread says why and ends the process; any other waits for that.
@@ -234,7 +242,7 @@ void watch_raw_events(SDL_Window* window) {
   if (!x) {
     return;
   }
-  cached_num_lock_mask = num_lock_mask(x->display);
+  num_lock_modifier() = num_lock_mask(x->display);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -246,7 +254,7 @@ std::optional<bool> num_lock_of(const SDL_SysWMmsg& message) {
   if (event.type != KeyPress && event.type != KeyRelease) {
     return std::nullopt;
   }
-  return (event.xkey.state & cached_num_lock_mask) != 0;
+  return (event.xkey.state & num_lock_modifier()) != 0;
 }
 
 void report_lost_connection() {
