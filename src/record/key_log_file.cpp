@@ -31,26 +31,22 @@ KeyLogFileReading read_key_log_file(const std::string& path) {
   return reading;
 }
 
-KeyLogFile::~KeyLogFile() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-  }
-}
-
 std::string KeyLogFile::open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    return "cannot write '" + path + "': " + std::strerror(errno);
+  errno = 0;
+  file_.open(path, std::ios::binary | std::ios::trunc);
+  if (!file_) {
+    return "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
   }
   return {};
 }
 
 bool KeyLogFile::write_line(std::string_view line) {
-  if (file_ == nullptr) {
+  if (!file_.is_open()) {
     return false;
   }
-  return std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-         std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
+  // flush hands the line to the system: it is in the file even if the process ends at once.
+  file_ << line << '\n' << std::flush;
+  return static_cast<bool>(file_);
 }
 
 }  // namespace divesim

@@ -1,7 +1,7 @@
 // Key logs in files: reading one for a replay, writing one line by line for a recording.
 #pragma once
 
-#include <cstdio>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -21,20 +21,13 @@ KeyLogFileReading read_key_log_file(const std::string& path);
 // that a run cut short (the window closed, a signal) leaves every line so far in the file.
 class KeyLogFile {
  public:
-  KeyLogFile() = default;
-  KeyLogFile(const KeyLogFile&) = delete;
-  KeyLogFile& operator=(const KeyLogFile&) = delete;
-  KeyLogFile(KeyLogFile&&) = delete;
-  KeyLogFile& operator=(KeyLogFile&&) = delete;
-  ~KeyLogFile();
-
   // Creates `path`, or empties it; the empty text, or what went wrong ("cannot write ...").
   std::string open(const std::string& path);
   // One line and its line end; false when it could not be written.
   bool write_line(std::string_view line);
 
  private:
-  std::FILE* file_ = nullptr;
+  std::ofstream file_;
 };
 
 }  // namespace divesim

@@ -59,7 +59,8 @@ bool read_png_rows(std::FILE* file, std::vector<int>& colours, png_uint_32& widt
 }
 
 std::optional<Picture> picture_in_png(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // libpng's reader takes a C stream.
+  std::FILE* file = std::fopen(path.c_str(), "rb");  // NOLINT(cppcoreguidelines-owning-memory)
   if (file == nullptr) {
     return std::nullopt;
   }
@@ -67,7 +68,7 @@ std::optional<Picture> picture_in_png(const std::string& path) {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   const bool read = read_png_rows(file, colours, width, height);
-  std::fclose(file);
+  std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
   if (!read || width != GraphicsScreen::width_px || height != GraphicsScreen::height_px) {
     return std::nullopt;
   }
@@ -182,6 +183,17 @@ bool shows_depth(const Picture& p, const std::string& depth) {
 }
 
 class RecordReplayEndToEnd : public ::testing::Test {
+ public:
+  RecordReplayEndToEnd(const RecordReplayEndToEnd&) = delete;
+  RecordReplayEndToEnd& operator=(const RecordReplayEndToEnd&) = delete;
+  RecordReplayEndToEnd(RecordReplayEndToEnd&&) = delete;
+  RecordReplayEndToEnd& operator=(RecordReplayEndToEnd&&) = delete;
+  ~RecordReplayEndToEnd() override {
+    if (!folder.empty()) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+
  protected:
   RecordReplayEndToEnd() {
     std::string pattern = (std::filesystem::temp_directory_path() / "divesim-e2e-XXXXXX").string();
@@ -189,15 +201,6 @@ class RecordReplayEndToEnd : public ::testing::Test {
       folder = pattern;
     }
   }
-  ~RecordReplayEndToEnd() override {
-    if (!folder.empty()) {
-      std::filesystem::remove_all(folder);
-    }
-  }
-  RecordReplayEndToEnd(const RecordReplayEndToEnd&) = delete;
-  RecordReplayEndToEnd& operator=(const RecordReplayEndToEnd&) = delete;
-  RecordReplayEndToEnd(RecordReplayEndToEnd&&) = delete;
-  RecordReplayEndToEnd& operator=(RecordReplayEndToEnd&&) = delete;
 
   std::string folder;
 };

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -77,15 +78,27 @@ bool read_png(std::FILE* file, DecodedPng& decoded) {
 
 DecodedPng decode(const std::string& path) {
   DecodedPng decoded;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // libpng's reader takes a C stream.
+  std::FILE* file = std::fopen(path.c_str(), "rb");  // NOLINT(cppcoreguidelines-owning-memory)
   if (file != nullptr) {
     decoded.ok = read_png(file, decoded);
-    std::fclose(file);
+    std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
   }
   return decoded;
 }
 
 class PngPictureTest : public ::testing::Test {
+ public:
+  PngPictureTest(const PngPictureTest&) = delete;
+  PngPictureTest& operator=(const PngPictureTest&) = delete;
+  PngPictureTest(PngPictureTest&&) = delete;
+  PngPictureTest& operator=(PngPictureTest&&) = delete;
+  ~PngPictureTest() override {
+    if (!folder.empty()) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+
  protected:
   PngPictureTest() {
     std::string pattern = (std::filesystem::temp_directory_path() / "divesim-png-XXXXXX").string();
@@ -104,16 +117,6 @@ class PngPictureTest : public ::testing::Test {
     console.locate(3, 3);
     console.print_text("A");
   }
-  ~PngPictureTest() override {
-    if (!folder.empty()) {
-      std::filesystem::remove_all(folder);
-    }
-  }
-  PngPictureTest(const PngPictureTest&) = delete;
-  PngPictureTest& operator=(const PngPictureTest&) = delete;
-  PngPictureTest(PngPictureTest&&) = delete;
-  PngPictureTest& operator=(PngPictureTest&&) = delete;
-
   [[nodiscard]] std::set<std::string> files_in_folder() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -241,12 +244,7 @@ TEST_F(PngPictureTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
 TEST_F(PngPictureTest, ReplacesAnOlderFileWhole) {
   ASSERT_FALSE(folder.empty());
   const std::string path = folder + "/picture.png";
-  {
-    std::FILE* old = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(old, nullptr);
-    std::fputs("an older file, longer than nothing", old);
-    std::fclose(old);
-  }
+  std::ofstream(path) << "an older file, longer than nothing";
   ASSERT_EQ(write_png(path, screen, 0), "");
   EXPECT_TRUE(decode(path).ok);
   EXPECT_EQ(files_in_folder(), std::set<std::string>{"picture.png"});

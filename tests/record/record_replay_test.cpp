@@ -35,6 +35,20 @@ namespace key = testing::key;
 
 constexpr std::uint64_t tick_limit = 5000;
 
+// Runs `done` when it goes out of scope, however the scope is left.
+class ScopeExit {
+ public:
+  explicit ScopeExit(std::function<void()> done) : done_(std::move(done)) {}
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+  ScopeExit(ScopeExit&&) = delete;
+  ScopeExit& operator=(ScopeExit&&) = delete;
+  ~ScopeExit() { done_(); }
+
+ private:
+  std::function<void()> done_;
+};
+
 struct RecordedRun {
   std::vector<Snapshot> shots;
   std::uint64_t final_digest = 0;
@@ -67,10 +81,7 @@ RecordedRun record(const std::vector<KeyEvent>& script) {
   auto strike = [&user](KeyPlace place) { user.reached(place); };
   SnapshotPacer<decltype(strike)> pacer(screen, places, run.shots, strike, tick_limit);
   recorder.attach(console, pacer);
-  struct Detach {
-    KeyRecorder& recorder;
-    ~Detach() { recorder.detach(); }
-  } detach{recorder};
+  const ScopeExit detach([&recorder] { recorder.detach(); });
   run.final_state = run_dive(screen, console, recorder);
   run.final_digest = picture_digest(screen);
   return run;
@@ -372,16 +383,11 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
     }
   });
   {
-    struct Over {
-      KeyRecorder& recorder;
-      std::atomic<bool>& program_over;
-      std::thread& user;
-      ~Over() {
-        program_over = true;
-        recorder.detach();
-        user.join();
-      }
-    } over{recorder, program_over, user};
+    const ScopeExit over([&] {
+      program_over = true;
+      recorder.detach();
+      user.join();
+    });
     run_dive(screen, console, recorder);
   }
   const std::uint64_t final_digest = picture_digest(screen);

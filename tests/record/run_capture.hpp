@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -135,12 +136,8 @@ class UserThread {
   }
 
   [[nodiscard]] bool has_keys_at(KeyPlace place) const {
-    for (const KeyEvent& event : script_) {
-      if (event.place == place) {
-        return true;
-      }
-    }
-    return false;
+    return std::ranges::any_of(script_,
+                               [&](const KeyEvent& event) { return event.place == place; });
   }
 
  private:
