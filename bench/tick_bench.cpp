@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -116,8 +117,11 @@ void BM_StateRestore(benchmark::State& bench) {
 }
 BENCHMARK(BM_StateRestore);
 
-// The irreducible work of that tick: six exponentials, six logarithms, and the characters of
-// the three status rows painted as 8 x 8 cells into a 320 x 200 buffer of colour numbers.
+// The irreducible work of that tick: six exponentials, six logarithms, and finding that each of
+// the 81 characters of the three status rows already stands in its 8 x 8 cell of a 320 x 200
+// buffer of colour numbers (the tick prints the same texts over themselves, so the screen writes
+// nothing). The comparison is plain: each glyph row looked up as eight pixel bytes and compared
+// with the eight the cell holds, which is the least a check of a cell can do.
 struct Yardstick {
   struct Inputs {
     std::array<double, compartment_count> rate{};
@@ -154,6 +158,32 @@ struct Yardstick {
     add_text(23, 10, "minutes since start of dive");
     add_text(24, 1, TextConsole::format_number(state.stop_depth_ft));
     add_text(24, 10, "feet decompression stop needed");
+    for (std::size_t bits = 0; bits < row_pixels.size(); ++bits) {
+      std::array<std::uint8_t, 8> row{};
+      for (std::size_t x = 0; x < row.size(); ++x) {
+        row[x] = (bits & (0x80U >> x)) != 0 ? std::uint8_t{3} : std::uint8_t{0};
+      }
+      std::memcpy(&row_pixels[bits], row.data(), row.size());
+    }
+    for (const Cell& cell : cells) {
+      paint(cell);
+    }
+  }
+
+  // The eight pixels of each glyph row, ink 3 and paper 0, in memory order.
+  std::array<std::uint64_t, 256> row_pixels{};
+
+  [[nodiscard]] bool holds(const Cell& cell) const {
+    const Glyph& shape = glyph(cell.character);
+    const auto top_left = static_cast<std::size_t>(cell.row - 1) * 8 * GraphicsScreen::width_px +
+                          static_cast<std::size_t>(cell.column - 1) * 8;
+    std::uint64_t difference = 0;
+    for (std::size_t y = 0; y < 8; ++y) {
+      std::uint64_t held = 0;
+      std::memcpy(&held, &(*pixels)[top_left + y * GraphicsScreen::width_px], sizeof held);
+      difference |= held ^ row_pixels[shape[y]];
+    }
+    return difference == 0;
   }
 
   void paint(const Cell& cell) const {
@@ -175,7 +205,8 @@ void BM_TickYardstick(benchmark::State& bench) {
   if (!check_ready(bench, dive)) {
     return;
   }
-  Yardstick yardstick(dive.snapshot);
+  const Yardstick yardstick(dive.snapshot);
+  std::size_t held = 0;
   for ([[maybe_unused]] auto _ : bench) {
     benchmark::DoNotOptimize(yardstick.inputs);
     const Yardstick::Inputs& in = yardstick.inputs;
@@ -184,10 +215,15 @@ void BM_TickYardstick(benchmark::State& bench) {
       const double quotient = (in.ratio[i] - in.ambient) / (tension - in.ambient);
       benchmark::DoNotOptimize(std::log(quotient) / in.rate[i]);
     }
+    held = 0;
     for (const Yardstick::Cell& cell : yardstick.cells) {
-      yardstick.paint(cell);
+      held += yardstick.holds(cell) ? 1 : 0;
     }
+    benchmark::DoNotOptimize(held);
     benchmark::ClobberMemory();
+  }
+  if (held != yardstick.cells.size()) {
+    bench.SkipWithError("a cell does not hold its character");
   }
   bench.counters["cells"] = static_cast<double>(yardstick.cells.size());
 }
