@@ -1,0 +1,64 @@
+// Fuzzes the key log's readers with arbitrary bytes, as a hand-edited file or a link from anyone
+// may hold: the text reader and the link decoder must never fail on their own, and what either
+// reads must come back unchanged through the writer and the link encoding.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "record/key_log.hpp"
+#include "record/key_timeline.hpp"
+#include "record/link_encoding.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, std::string_view input) {
+  std::fprintf(stderr, "key log property violated: %s\ninput: %s\n", what,
+               divesim::quoted_for_message(input).c_str());
+  std::abort();
+}
+
+// A log read from somewhere: written out and read back, and sent through a link and back, it
+// stays the same log with the same verdict on its keys.
+void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
+  const divesim::KeyLogReading again = divesim::parse_key_log(divesim::key_log_text(log));
+  if (again.fault || !(again.log == log)) {
+    fail("the written log does not read back the same", input);
+  }
+  const divesim::CheckedKeyLogReading checked = divesim::check_key_log(log);
+  const divesim::CheckedKeyLogReading linked =
+      divesim::decode_key_log_from_link(divesim::encode_key_log_for_link(log));
+  if (checked.fault.has_value() != linked.fault.has_value()) {
+    fail("the link's verdict on the keys differs from the file's", input);
+  }
+  if (!checked.fault &&
+      (!(linked.checked.log == log) || !(linked.checked.timeline == checked.checked.timeline))) {
+    fail("the log does not come back the same through a link", input);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const divesim::KeyLogReading parsed = divesim::parse_key_log(input);
+  if (parsed.fault) {
+    if (parsed.fault->what.empty() || parsed.fault->line == 0) {
+      fail("a fault without a line or a text", input);
+    }
+  } else {
+    check_round_trips(parsed.log, input);
+  }
+
+  const divesim::CheckedKeyLogReading decoded = divesim::decode_key_log_from_link(input);
+  if (decoded.fault) {
+    if (decoded.fault->what.empty()) {
+      fail("a link fault without a text", input);
+    }
+  } else {
+    check_round_trips(decoded.checked.log, input);
+  }
+  return 0;
+}
