@@ -1,0 +1,154 @@
+// What main wires up for --record and --replay: the files, the faults before any window, and a
+// replay recorded again, whose new log holds the replayed keys and the user's after them.
+#include "record/kept_dive.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dive/dive_loop.hpp"
+#include "run_capture.hpp"
+
+namespace divesim {
+namespace {
+
+std::string scan(int code) {
+  return {'\0', static_cast<char>(code)};
+}
+
+class KeptDiveTest : public ::testing::Test {
+ public:
+  KeptDiveTest(const KeptDiveTest&) = delete;
+  KeptDiveTest& operator=(const KeptDiveTest&) = delete;
+  KeptDiveTest(KeptDiveTest&&) = delete;
+  KeptDiveTest& operator=(KeptDiveTest&&) = delete;
+  ~KeptDiveTest() override {
+    if (!folder.empty()) {
+      std::filesystem::remove_all(folder);
+    }
+  }
+
+ protected:
+  KeptDiveTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-kept-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder = pattern;
+    }
+    screen.attach_console(console);
+  }
+
+  [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  static std::string read(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string folder;
+  GraphicsScreen screen;
+  TextConsole console{screen};
+};
+
+// Before each tick, the user's keys for that tick, struck into the platform's side of the chain.
+class UserAtTicks final : public Pacer {
+ public:
+  explicit UserAtTicks(KeyboardSink* keyboard) : keyboard_(keyboard) {}
+  void at(std::uint64_t tick, std::string key_text) {
+    keys_.emplace_back(tick, std::move(key_text));
+  }
+  void before_tick(std::uint64_t tick) override {
+    if (tick > 10'000) {
+      throw testing::RunFault("the run did not end");
+    }
+    for (const auto& [when, key_text] : keys_) {
+      if (when == tick) {
+        keyboard_->push_key(key_text);
+      }
+    }
+  }
+
+ private:
+  KeyboardSink* keyboard_;
+  std::vector<std::pair<std::uint64_t, std::string>> keys_;
+};
+
+TEST_F(KeptDiveTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThem) {
+  ASSERT_FALSE(folder.empty());
+  const std::string old_log =
+      write("old.keys",
+            "divesim-key-log 1\npage 1 space\npage 2 modifier\ntick 3 down\n"
+            "tick 8 left\npause 8 space\n");
+  const std::string new_log = folder + "/new.keys";
+  KeptDive kept;
+  ASSERT_EQ(kept.open(new_log, old_log), std::nullopt);
+  ASSERT_NE(kept.keyboard_tap(), nullptr);
+  UserAtTicks user(kept.keyboard_tap());
+  user.at(5, "x");  // while the log plays: dropped
+  user.at(12, scan(80));
+  user.at(20, scan(77));
+  {
+    const KeptDive::Attached attached = kept.attach(console, user);
+    const DiveState state = run_dive(screen, console, attached.pacer());
+    EXPECT_EQ(state.depth_ft, 4.0F);
+  }
+  EXPECT_EQ(kept.write_fault(), std::nullopt);
+  const KeyLogReading reading = parse_key_log(read(new_log));
+  ASSERT_EQ(reading.fault, std::nullopt) << read(new_log);
+  const KeyLog expected{{
+      {KeyPlace::page(1), " ", 0},
+      {KeyPlace::page(2), "", 0},
+      {KeyPlace::tick(3), scan(80), 0},
+      {KeyPlace::tick(8), scan(75), 0},
+      {KeyPlace::pause(8), " ", 0},
+      {KeyPlace::tick(12), scan(80), 0},
+      {KeyPlace::tick(20), scan(77), 0},
+  }};
+  EXPECT_EQ(reading.log, expected) << read(new_log);
+}
+
+TEST_F(KeptDiveTest, ABadLogToReplayStopsBeforeTheLogToRecordIsMade) {
+  ASSERT_FALSE(folder.empty());
+  const std::string bad = write("bad.keys", "divesim-key-log 1\n\ntick 4 up\ntick 3 down\n");
+  const std::string new_log = folder + "/new.keys";
+  KeptDive kept;
+  const auto fault = kept.open(new_log, bad);
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->status, 2);
+  EXPECT_EQ(fault->message, bad + ":4: tick 3 comes after tick 4: the log goes back in time");
+  EXPECT_FALSE(std::filesystem::exists(new_log));
+
+  const auto missing = KeptDive().open("", folder + "/missing.keys");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->status, 2);
+  EXPECT_EQ(missing->message,
+            "cannot read '" + folder + "/missing.keys': No such file or directory");
+
+  const auto unwritable = KeptDive().open(folder + "/no/such/folder.keys", "");
+  ASSERT_TRUE(unwritable.has_value());
+  EXPECT_EQ(unwritable->status, 1);
+  EXPECT_EQ(unwritable->message,
+            "cannot write '" + folder + "/no/such/folder.keys': No such file or directory");
+}
+
+TEST_F(KeptDiveTest, WithNeitherTheKeysGoStraightToTheConsole) {
+  KeptDive kept;
+  ASSERT_EQ(kept.open("", ""), std::nullopt);
+  EXPECT_EQ(kept.keyboard_tap(), nullptr);
+  Unpaced unpaced;
+  const KeptDive::Attached attached = kept.attach(console, unpaced);
+  EXPECT_EQ(&attached.pacer(), &unpaced);
+}
+
+}  // namespace
+}  // namespace divesim
