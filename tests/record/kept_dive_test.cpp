@@ -43,7 +43,7 @@ class KeptDiveTest : public ::testing::Test {
   }
 
   [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
-    const std::string path = folder + "/" + name;
+    std::string path = folder + "/" + name;
     std::ofstream(path) << text;
     return path;
   }
