@@ -46,12 +46,13 @@ struct KeyPlace {
 
   friend bool operator==(const KeyPlace&, const KeyPlace&) = default;
   // In the order the program passes the places.
-  // Element by element: the WebAssembly toolchain's library has no <=> for std::pair.
+  // Element by element: the WebAssembly toolchain's library has no <=> for std::pair, nor
+  // std::is_neq.
   friend std::strong_ordering operator<=>(const KeyPlace& a, const KeyPlace& b) {
     const auto [a_step, a_within] = a.order();
     const auto [b_step, b_within] = b.order();
-    if (const std::strong_ordering step = a_step <=> b_step; std::is_neq(step)) {
-      return step;
+    if (a_step != b_step) {
+      return a_step < b_step ? std::strong_ordering::less : std::strong_ordering::greater;
     }
     return a_within <=> b_within;
   }
