@@ -4,25 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
-namespace divesim {
+#include "run_capture.hpp"
 
-// Readable values in the failure messages.
-void PrintTo(const KeyPlace& place, std::ostream* out) {
-  *out << place.text();
-}
-void PrintTo(const KeyTimeline& timeline, std::ostream* out) {
-  *out << "{log_end " << (timeline.log_end ? timeline.log_end->text() : "none")
-       << ", dive_end_tick "
-       << (timeline.dive_end_tick ? std::to_string(*timeline.dive_end_tick) : "none")
-       << ", stuck_at " << (timeline.stuck_at ? timeline.stuck_at->text() : "none") << ", at_rest "
-       << (timeline.at_rest ? timeline.at_rest->text() : "none") << "}";
-}
-void PrintTo(const LogFault& fault, std::ostream* out) {
-  *out << "line " << fault.line << ": " << fault.what;
-}
+namespace divesim {
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "record/key_replay.hpp"
 #include "run_capture.hpp"
 #include "support/scripted_keyboard.hpp"
+#include "user_thread.hpp"
 
 namespace divesim {
 namespace {

@@ -1,23 +1,17 @@
-// What the record and replay tests run and compare: a user striking scripted keys from a thread
-// of its own, and the picture at every place a run passes (each page, tick and pause).
+// What the record and replay tests compare: the picture at every place a run passes (each page,
+// tick and pause), and readable key log values in failure messages.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/graphics_screen.hpp"
-#include "console/key_queue.hpp"
 #include "dive/pacer.hpp"
 #include "record/key_log.hpp"
 #include "record/key_timeline.hpp"
@@ -29,6 +23,15 @@ inline void PrintTo(const KeyPlace& place, std::ostream* out) {
 }
 inline void PrintTo(const LogFault& fault, std::ostream* out) {
   *out << "line " << fault.line << ": " << fault.what;
+}
+inline void PrintTo(const KeyTimeline& timeline, std::ostream* out) {
+  const auto shown = [](const std::optional<KeyPlace>& place) {
+    return place ? place->text() : std::string("none");
+  };
+  *out << "{log_end " << shown(timeline.log_end) << ", dive_end_tick "
+       << (timeline.dive_end_tick ? std::to_string(*timeline.dive_end_tick) : "none")
+       << ", stuck_at " << shown(timeline.stuck_at) << ", at_rest " << shown(timeline.at_rest)
+       << "}";
 }
 
 namespace testing {
@@ -103,78 +106,6 @@ class PlaceCounter {
  private:
   int pages_ = 0;
   std::uint64_t ticks_ = 0;
-};
-
-// A user on a thread of its own: when the program reports a place, it strikes the keys scripted
-// for that place into `keys` (from its own thread, as a keyboard source does) and then answers.
-class UserThread {
- public:
-  UserThread(std::vector<KeyEvent> script, KeyboardSink& keys)
-      : script_(std::move(script)), keys_(keys), thread_([this] { strike_keys(); }) {}
-  UserThread(const UserThread&) = delete;
-  UserThread& operator=(const UserThread&) = delete;
-  UserThread(UserThread&&) = delete;
-  UserThread& operator=(UserThread&&) = delete;
-  ~UserThread() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
-  // Program thread: the program stands at `place`. Returns once the user has struck its keys.
-  void reached(KeyPlace place) {
-    std::unique_lock lock(mutex_);
-    asked_ = place;
-    answered_ = false;
-    changed_.notify_all();
-    if (!changed_.wait_for(lock, std::chrono::seconds(20), [this] { return answered_; })) {
-      throw RunFault("the user thread did not strike the keys of " + place.text());
-    }
-  }
-
-  [[nodiscard]] bool has_keys_at(KeyPlace place) const {
-    return std::ranges::any_of(script_,
-                               [&](const KeyEvent& event) { return event.place == place; });
-  }
-
- private:
-  void strike_keys() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return asked_.has_value() || stopping_; });
-      if (stopping_) {
-        return;
-      }
-      const KeyPlace place = *asked_;
-      asked_.reset();
-      lock.unlock();
-      for (const KeyEvent& event : script_) {
-        if (event.place != place) {
-          continue;
-        }
-        if (event.key_text.empty()) {
-          keys_.report_key_down();
-        } else {
-          keys_.push_key(event.key_text);
-        }
-      }
-      lock.lock();
-      answered_ = true;
-      changed_.notify_all();
-    }
-  }
-
-  std::vector<KeyEvent> script_;
-  KeyboardSink& keys_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<KeyPlace> asked_;
-  bool answered_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
 };
 
 // The dive loop's pacer in these tests: takes the picture before each tick, then calls `then`.
