@@ -427,21 +427,24 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
   const int top = cell_px * (row - 1);
   const CellRow ink_row = cell_row_of(ink);
   const CellRow paper_row = cell_row_of(paper);
-  std::array<CellRow, cell_px> wanted{};
-  CellRow difference = 0;
-  const auto cell_start = static_cast<std::size_t>(top) * width_px + static_cast<std::size_t>(left);
-  for (std::size_t y = 0; y < wanted.size(); ++y) {
+  const auto wanted = [&](std::size_t y) {
     const CellRow mask = glyph_row_masks[shape[y]];
-    wanted[y] = (mask & ink_row) | (~mask & paper_row);
+    return (mask & ink_row) | (~mask & paper_row);
+  };
+  const std::size_t cell =
+      (static_cast<std::size_t>(top) * width_px) + static_cast<std::size_t>(left);
+  CellRow difference = 0;
+  for (std::size_t y = 0; y < cell_px; ++y) {
     CellRow held = 0;
-    std::memcpy(&held, &pixels_[cell_start + y * width_px], sizeof held);
-    difference |= held ^ wanted[y];
+    std::memcpy(&held, &pixels_[cell + (y * width_px)], sizeof held);
+    difference |= held ^ wanted(y);
   }
   if (difference == 0) {
     return;
   }
-  for (std::size_t y = 0; y < wanted.size(); ++y) {
-    std::memcpy(&pixels_[cell_start + y * width_px], &wanted[y], sizeof wanted[y]);
+  for (std::size_t y = 0; y < cell_px; ++y) {
+    const CellRow row_pixels = wanted(y);
+    std::memcpy(&pixels_[cell + (y * width_px)], &row_pixels, sizeof row_pixels);
   }
   changes_.pixels.add({left, top, left + cell_px, top + cell_px});
   ++revision_;
