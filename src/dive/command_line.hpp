@@ -18,8 +18,9 @@ inline constexpr int highest_speed = 1000;
 // --screenshot it sizes the picture instead.
 inline constexpr int lowest_scale = 1;
 inline constexpr int highest_scale = 8;
-// The last tick --at-tick accepts, far beyond any dive.
-inline constexpr std::uint64_t highest_at_tick = 1'000'000'000'000;
+// The last tick --at-tick accepts: the last a key log may name, over three years of simulated
+// time.
+inline constexpr std::uint64_t highest_at_tick = 100'000'000;
 
 // What a run of the program is asked to do.
 struct ProgramOptions {

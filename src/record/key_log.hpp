@@ -28,8 +28,9 @@ namespace divesim {
 
 inline constexpr std::string_view key_log_format = "divesim-key-log";
 inline constexpr int key_log_version = 1;
-// The largest tick a log may name, far beyond any dive (some 31 000 years of simulated time).
-inline constexpr std::uint64_t key_log_max_tick = 1'000'000'000'000;
+// The largest tick a log may name: over three years of simulated time, far beyond any dive, yet
+// few enough ticks that a replay with no window gets there in minutes.
+inline constexpr std::uint64_t key_log_max_tick = 100'000'000;
 
 struct KeyPlace {
   enum class Kind : std::uint8_t { page, tick, pause };

@@ -156,7 +156,8 @@ CheckedKeyLogReading decode_key_log_from_link(std::string_view text) {
         return fault(number, "the link's key log is cut short");
       }
       const std::uint8_t byte = bytes[at++];
-      // Seven groups of seven bits hold more than any place: a longer number is no place.
+      // Seven groups of seven bits hold far more than any place; a longer number could only
+      // overflow.
       if (shift > 42) {
         return fault(number, "the link's key log is damaged: a place lies beyond any dive");
       }

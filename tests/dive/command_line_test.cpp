@@ -140,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--record", "r"},
                 "--record does not go with --screenshot, which opens no window"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "-1"},
-                "--at-tick takes a whole number from 0 to 1000000000000, not '-1'"},
-        BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "1000000000001"},
-                "--at-tick takes a whole number from 0 to 1000000000000, not '1000000000001'"},
+                "--at-tick takes a whole number from 0 to 100000000, not '-1'"},
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "100000001"},
+                "--at-tick takes a whole number from 0 to 100000000, not '100000001'"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick="},
-                "--at-tick takes a whole number from 0 to 1000000000000, not ''"}));
+                "--at-tick takes a whole number from 0 to 100000000, not ''"}));
 
 // The options that keep a dive and show it again, and the file names they carry.
 TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
@@ -166,9 +166,9 @@ TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
   EXPECT_EQ(picture.run->at_tick, 0U);
   EXPECT_EQ(picture.run->scale, 3);
 
-  const CommandLine far = parse({"--rep", "d.keys", "--scr", "o.png", "--at", "1000000000000"});
+  const CommandLine far = parse({"--rep", "d.keys", "--scr", "o.png", "--at", "100000000"});
   ASSERT_TRUE(far.run.has_value()) << far.err;
-  EXPECT_EQ(far.run->at_tick, 1'000'000'000'000U);
+  EXPECT_EQ(far.run->at_tick, 100'000'000U);
   EXPECT_EQ(far.run->screenshot_path, "o.png");
   EXPECT_EQ(parse({}).run->at_tick, std::nullopt);
 }

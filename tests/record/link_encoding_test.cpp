@@ -100,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, "the link's key log is damaged: a place lies beyond any dive"}},
         // A step of 2^41: tick 2^40, past the largest tick.
         BadLink{"1gICAgIBAAQ", {1, "the link's key log is damaged: a place lies beyond any dive"}},
+        // Place 200000002: tick 100000001, one past the largest.
+        BadLink{"1goSvXwE", {1, "the link's key log is damaged: a place lies beyond any dive"}},
+        // Place 200000000, tick 100000000, the largest: it reads, and is then checked.
+        BadLink{"1gISvXwE", {1, "the log goes on at tick 100000000, but no key ends page 1"}},
         // Decoded, then checked as a file is: page 2 with no key for page 1.
         BadLink{"1AQE", {1, "the log goes on at page 2, but no key ends page 1"}}));
 
