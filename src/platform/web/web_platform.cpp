@@ -346,7 +346,7 @@ Outcome run_program(const Program& program, GraphicsScreen& screen, TextConsole&
 // The page runs the program again and again: after the right arrow it says that the computer is
 // off, and a key or the button starts a fresh run from the introduction page. Only a fatal
 // error ends it for good.
-int run_platform(const Program& program, const PlatformOptions& /*options*/) {
+int run_platform(const Program& program, const PlatformOptions& options) {
   Page page;
   for (;;) {
     GraphicsScreen screen;
@@ -361,7 +361,8 @@ int run_platform(const Program& program, const PlatformOptions& /*options*/) {
       }
     });
     PageTimer timer(screen, display, console.key_queue());
-    page.attach(console.keyboard());
+    // A recorder or a replay, when the command line asked for one, passes the keys on.
+    page.attach(options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard());
     display.present(screen);  // the screen as it is before the program sets its mode
     page.show(PageState::running);
 

@@ -1,0 +1,15 @@
+// A page whose program stops at once with the console's fatal error: the browser test of the
+// page that says so.
+#include "console/graphics_screen.hpp"
+#include "console/text_console.hpp"
+#include "dive/pacer.hpp"
+#include "platform/platform.hpp"
+
+int main() {
+  return divesim::run_platform(
+      [](divesim::GraphicsScreen& screen, divesim::TextConsole& console, divesim::TickTimer&) {
+        screen.set_mode(1);
+        console.locate(26, 1);  // below the grid
+      },
+      {});
+}

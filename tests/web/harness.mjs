@@ -1,0 +1,211 @@
+// What the browser tests share: Debian's Chromium driven headless by playwright-core, the site
+// served on a free loopback port, the page's clock under the test's control, and the native
+// screen code's picture for the same keys to compare the canvas with.
+//
+// The build tells where things are (ctest sets these):
+//   DIVESIM_SITE_DIR        the three-file site          DIVESIM_SINGLE_FILE  the one-file page
+//   DIVESIM_FATAL_SITE_DIR  a page that fails at once    DIVESIM_RENDER_KEYS  the native renderer
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { serve } from './static_server.mjs';
+
+export const paths = {
+  site: process.env.DIVESIM_SITE_DIR,
+  singleFile: process.env.DIVESIM_SINGLE_FILE,
+  fatalSite: process.env.DIVESIM_FATAL_SITE_DIR,
+  renderKeys: process.env.DIVESIM_RENDER_KEYS,
+};
+for (const [name, path] of Object.entries(paths)) {
+  assert.ok(path, `the build did not say where ${name} is`);
+}
+
+// Every wait on the page is on what it shows, and gives up after this long.
+export const timeout = 10_000;
+// One tick of the page's default pace, 20 ticks per second.
+export const period_ms = 50;
+
+function chromiumPath() {
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
+    { encoding: 'utf8' }).trim();
+}
+
+export async function launchBrowser() {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  // Chromium's sandbox refuses to start as root.
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  return chromium.launch({ executablePath: chromiumPath(), args, timeout });
+}
+
+// A page of the site in a context of its own, with the page's clock stopped at a fixed time:
+// time passes for the program only when the test calls advance(). Returns the page, the server
+// (whose .requests lists what the page asked for) and a close() for both.
+// `beforeLoad` runs in the page before any of its scripts, after the clock is installed.
+export async function openSite(browser, { root = paths.site, query = '', context = {},
+  realClock = false, beforeLoad = null } = {}) {
+  const server = await serve(root);
+  const browserContext = await browser.newContext({ viewport: { width: 640, height: 480 },
+    ...context });
+  const page = await browserContext.newPage();
+  page.setDefaultTimeout(timeout);
+  const messages = [];
+  page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => messages.push(`error: ${error.message}`));
+  if (!realClock) {
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
+  if (beforeLoad) {
+    await page.addInitScript(beforeLoad);
+  }
+  await page.goto(server.url + query);
+  return {
+    page, server, messages, context: browserContext,
+    close: async () => {
+      await browserContext.close();
+      await server.close();
+    },
+  };
+}
+
+// Lets `ms` of the page's time pass, firing its timers in order.
+export async function advance(page, ms) {
+  await page.clock.runFor(ms);
+}
+
+// The native program's picture after the scripted keys (see render_keys.cpp for the events).
+export function nativePicture(events) {
+  const lines = execFileSync(paths.renderKeys, events, { encoding: 'utf8', timeout })
+    .trim().split('\n');
+  assert.notEqual(lines[0], 'ended', `the native run ended before a wait: ${events.join(' ')}`);
+  const palette = lines[0].split(' ').slice(1).map((rgb) => rgb.split(',').map(Number));
+  return { palette, pixels: lines.slice(1).join('') };
+}
+
+// The canvas in colour numbers by `palette`, or null while it is not shown; '?' where a pixel
+// has a colour outside the palette.
+function canvasPixels(palette) {
+  const canvas = document.getElementById('screen');
+  if (canvas.hidden || document.body.dataset.state !== 'running') {
+    return null;
+  }
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 4) {
+    const index = palette.findIndex(([r, g, b]) => data[i] === r && data[i + 1] === g &&
+      data[i + 2] === b && data[i + 3] === 255);
+    text += index < 0 ? '?' : String(index);
+  }
+  return text;
+}
+
+function firstDifference(expected, actual) {
+  if (actual === null) {
+    return 'the canvas is not shown';
+  }
+  let count = 0;
+  let first = -1;
+  for (let i = 0; i < expected.length; ++i) {
+    if (expected[i] !== actual[i]) {
+      count += 1;
+      if (first < 0) {
+        first = i;
+      }
+    }
+  }
+  if (count === 0) {
+    return 'no difference';
+  }
+  const column = first % 320;
+  const row = Math.floor(first / 320);
+  return `${count} pixels differ, the first at column ${column}, row ${row}: ` +
+    `native ${expected[first]}, page ${actual[first]}`;
+}
+
+// Waits until the canvas shows exactly the native picture for `events`, pixel by pixel and in
+// the palette's exact colours; fails with the first differing pixel otherwise.
+export async function expectPicture(page, events) {
+  const expected = nativePicture(events);
+  const shows = ({ palette, pixels }) => {
+    const canvas = document.getElementById('screen');
+    if (canvas.hidden || document.body.dataset.state !== 'running') {
+      return false;
+    }
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 0; i < pixels.length; ++i) {
+      const [r, g, b] = palette[pixels.charCodeAt(i) - 48];
+      if (data[4 * i] !== r || data[4 * i + 1] !== g || data[4 * i + 2] !== b ||
+          data[4 * i + 3] !== 255) {
+        return false;
+      }
+    }
+    return true;
+  };
+  try {
+    await page.waitForFunction(shows, expected, { timeout, polling: 20 });
+  } catch {
+    const actual = await page.evaluate(canvasPixels, expected.palette);
+    assert.fail(`the canvas does not show the native picture after ${events.join(' ') ||
+      'no keys'}: ${firstDifference(expected.pixels, actual)}`);
+  }
+}
+
+// Waits until the page says the computer is off.
+export async function expectTurnedOff(page) {
+  await page.locator('#message-text').filter({ hasText: 'The dive computer is turned off.' })
+    .waitFor({ state: 'visible' });
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'off');
+}
+
+// KeyboardEvent fields of the keys the tests strike by name.
+const events = {
+  up: { code: 'ArrowUp', key: 'ArrowUp' },
+  down: { code: 'ArrowDown', key: 'ArrowDown' },
+  left: { code: 'ArrowLeft', key: 'ArrowLeft' },
+  right: { code: 'ArrowRight', key: 'ArrowRight' },
+  space: { code: 'Space', key: ' ' },
+  enter: { code: 'Enter', key: 'Enter' },
+  f5: { code: 'F5', key: 'F5' },
+  f12: { code: 'F12', key: 'F12' },
+};
+
+// Strikes the keys one after the other within one task of the page, so that the program runs
+// only once they are all queued, as keys typed faster than it takes them.
+export async function strikeAtOnce(page, names) {
+  const strokes = names.map((name) => {
+    assert.ok(events[name], `no key named ${name}`);
+    return events[name];
+  });
+  return page.evaluate((list) => list.map(({ code, key }) => {
+    const down = new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true });
+    window.dispatchEvent(down);
+    window.dispatchEvent(new KeyboardEvent('keyup', { code, key, bubbles: true,
+      cancelable: true }));
+    return down.defaultPrevented;
+  }), strokes);
+}
+
+// A key of the numeric keypad as Chromium reports it with Num Lock off: the keypad's code, the
+// cursor key's meaning.
+export async function pressKeypadWithoutNumLock(page, code, key, virtualKeyCode) {
+  const session = await page.context().newCDPSession(page);
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await session.send('Input.dispatchKeyEvent',
+      { type, code, key, windowsVirtualKeyCode: virtualKeyCode, location: 3 });
+  }
+  await session.detach();
+}
+
+// Records, for every keydown that reaches the window, its code, whether it repeats and whether
+// the page kept the browser from acting on it.
+export async function recordKeyDowns(page) {
+  await page.evaluate(() => {
+    window.divesimTestKeys = [];
+    window.addEventListener('keydown', (event) => window.divesimTestKeys.push(
+      { code: event.code, repeat: event.repeat, prevented: event.defaultPrevented }));
+  });
+  return () => page.evaluate(() => window.divesimTestKeys);
+}

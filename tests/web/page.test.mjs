@@ -1,0 +1,283 @@
+// The page around the program in a real browser: the site's files, the letterbox, full screen,
+// the touch keys, pacing and idling, a hidden tab, the failure pages and the one-file page.
+import assert from 'node:assert/strict';
+import { pathToFileURL } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import {
+  advance, expectPicture, expectTurnedOff, launchBrowser, openSite, paths, period_ms, timeout,
+} from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Counts, in the page, the timers and animation frames asked for and the pictures painted.
+function countActivity() {
+  window.divesimActivity = { timers: 0, frames: 0, paints: 0 };
+  const { setTimeout, requestAnimationFrame } = window;
+  window.setTimeout = (...args) => {
+    window.divesimActivity.timers += 1;
+    return setTimeout(...args);
+  };
+  window.requestAnimationFrame = (...args) => {
+    window.divesimActivity.frames += 1;
+    return requestAnimationFrame(...args);
+  };
+  const { putImageData } = CanvasRenderingContext2D.prototype;
+  CanvasRenderingContext2D.prototype.putImageData = function paint(...args) {
+    window.divesimActivity.paints += 1;
+    return putImageData.apply(this, args);
+  };
+}
+
+const activity = (page) => page.evaluate(() => ({ ...window.divesimActivity }));
+
+describe('page', () => {
+  test('the site is three files and asks for nothing else; the title is "Dive computer"', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page, server, messages } = site;
+      await expectPicture(page, []);
+      assert.deepEqual([...server.requests].sort(), ['/', '/index.js', '/index.wasm']);
+      assert.equal(await page.title(), 'Dive computer');
+      assert.ok(await page.locator('#touch').isHidden(), 'touch keys on a desktop');
+      assert.deepEqual(messages.filter((message) => message.startsWith('error')), []);
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('the picture is the largest 4:3 box that fits, centred, on the border colour', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      const sizes = [
+        { window: [640, 480], picture: { x: 0, y: 0, width: 640, height: 480 } },
+        { window: [1000, 600], picture: { x: 100, y: 0, width: 800, height: 600 } },
+        { window: [500, 700], picture: { x: 0, y: 162, width: 500, height: 375 } },
+        { window: [333, 250], picture: { x: 0, y: 0, width: 333, height: 249 } },
+      ];
+      for (const { window: [width, height], picture } of sizes) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((want) => {
+          const box = document.getElementById('screen').getBoundingClientRect();
+          return box.x === want.x && box.y === want.y && box.width === want.width &&
+            box.height === want.height;
+        }, picture);
+      }
+      const look = await page.evaluate(() => ({
+        border: getComputedStyle(document.body).backgroundColor,
+        rendering: getComputedStyle(document.getElementById('screen')).imageRendering,
+        scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+      }));
+      assert.equal(look.border, 'rgb(0, 0, 170)', 'the border shows colour 0, blue');
+      assert.equal(look.rendering, 'pixelated');
+      assert.deepEqual(look.scroll, [333, 250], 'the page is no larger than its window');
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('keys neither scroll a page that could scroll nor move the focus', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      await page.evaluate(() => {
+        document.body.style.overflow = 'auto';
+        document.body.style.height = '5000px';
+      });
+      for (const key of ['Space', 'PageDown', 'ArrowDown', 'End', 'Tab']) {
+        await page.keyboard.press(key);
+      }
+      const state = await page.evaluate(() => ({
+        scrolled: window.scrollY + document.body.scrollTop,
+        focus: document.activeElement === document.body,
+      }));
+      assert.deepEqual(state, { scrolled: 0, focus: true });
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('full screen by the button, Alt+Enter and F11, with the keys still the program\'s', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      const fullScreen = (on) => page.waitForFunction((want) =>
+        (document.fullscreenElement !== null) === want, on);
+      await expectPicture(page, []);
+      await page.getByRole('button', { name: 'Full screen' }).click();
+      await fullScreen(true);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+      // The window's keys do not end the key-help page.
+      await page.keyboard.press('Alt+Enter');
+      await fullScreen(false);
+      await page.keyboard.press('F11');
+      await fullScreen(true);
+      await page.keyboard.press('Alt+Enter');
+      await fullScreen(false);
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('on a touch screen the on-screen keys give the texts of their keys', async () => {
+    const site = await openSite(browser, {
+      context: { viewport: { width: 400, height: 700 }, hasTouch: true, isMobile: true },
+    });
+    try {
+      const { page } = site;
+      const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
+      await expectPicture(page, []);
+      assert.ok(await page.locator('#touch').isVisible());
+      await tap('Continue');
+      await expectPicture(page, ['wait:enter']);
+      await tap('Deeper');
+      await tap('Pause');
+      await advance(page, period_ms);
+      await expectPicture(page, ['wait:enter', 'wait:down', 'tick:3:left']);
+      await tap('Shallower');
+      await tap('Pause');
+      await advance(page, 2 * period_ms);
+      await expectPicture(page,
+        ['wait:enter', 'wait:down', 'tick:3:left', 'wait:up', 'tick:5:left']);
+      await tap('Turn off');
+      await advance(page, period_ms);
+      await expectTurnedOff(page);
+      assert.ok(await page.locator('#touch').isHidden(), 'touch keys while turned off');
+      await tap('Turn on');
+      await expectPicture(page, []);
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('twenty ticks a second; nothing runs while the program waits', async () => {
+    const site = await openSite(browser, { beforeLoad: countActivity });
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      // Waiting on a page: ten seconds pass with no timer, no frame and no paint.
+      const onThePage = await activity(page);
+      await advance(page, 10_000);
+      assert.deepEqual(await activity(page), onThePage);
+
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+      const inThePause = await activity(page);
+      await advance(page, 10_000);
+      assert.deepEqual(await activity(page), inThePause);
+
+      // A minute of the dive: tick 3 takes the down arrow at the start of its turn, tick 4
+      // comes at the start of its own, and from then on one tick a period. The minute ends
+      // with tick 1202; the left arrow pauses tick 1203.
+      await page.keyboard.press('ArrowDown');
+      await advance(page, period_ms + 60_000);
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left', 'wait:down', 'tick:1203:left']);
+      const running = await activity(page);
+      assert.ok(running.paints - inThePause.paints <= 1201,
+        `${running.paints - inThePause.paints} paints for 1201 ticks`);
+      assert.equal(running.frames, 0, 'an animation loop ran');
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('after a frozen background tab or a stalled machine the dive goes on, no catching up', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page, context } = site;
+      await expectPicture(page, []);
+      // Tick 1 takes the space, tick 2 the down arrow; tick 3 waits for its turn.
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowDown');
+      // The tab goes to the background and the browser freezes it, as Chromium does with hidden
+      // tabs: no timer fires and no script runs until it is woken.
+      const other = await context.newPage();
+      await other.bringToFront();
+      const session = await context.newCDPSession(page);
+      await session.send('Page.setWebLifecycleState', { state: 'frozen' });
+      await session.send('Page.setWebLifecycleState', { state: 'active' });
+      await page.bringToFront();
+      // Ten minutes in which no timer of the page fired: tick 3 runs when they are over, late;
+      // the schedule starts again from there, so tick 4 is due a period later. Catching up
+      // would run twelve thousand ticks here.
+      await page.clock.fastForward(10 * 60_000);
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:down', 'tick:4:left']);
+      await session.detach();
+      await other.close();
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('a fatal error shows Illegal function call and its cause, on the page and in the console', async () => {
+    const site = await openSite(browser, { root: paths.fatalSite, realClock: true });
+    try {
+      const { page, messages } = site;
+      await page.locator('#message-text').filter({ hasText: 'Illegal function call' })
+        .waitFor({ state: 'visible' });
+      // The program located row 26: the console's cause says so.
+      const [first, cause, ...rest] = (await page.locator('#message-text').innerText())
+        .split('\n');
+      assert.equal(first, 'Illegal function call');
+      assert.match(cause, /row 26/);
+      assert.deepEqual(rest, []);
+      assert.ok(await page.locator('#screen').isHidden());
+      assert.ok(messages.some((message) => message.startsWith('error: Illegal function call')),
+        messages.join('\n'));
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('a browser without WebAssembly or JavaScript gets a plain message', async () => {
+    const noWasm = await openSite(browser, {
+      realClock: true,
+      beforeLoad: () => {
+        delete window.WebAssembly;
+      },
+    });
+    try {
+      await noWasm.page.getByText('The dive computer needs a browser with WebAssembly.')
+        .waitFor({ state: 'visible' });
+    } finally {
+      await noWasm.close();
+    }
+    const noScript = await openSite(browser, {
+      realClock: true, context: { javaScriptEnabled: false },
+    });
+    try {
+      await noScript.page.getByText('The dive computer needs JavaScript.')
+        .waitFor({ state: 'visible' });
+    } finally {
+      await noScript.close();
+    }
+  });
+
+  test('the one-file page opens from file://', async () => {
+    const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+    try {
+      const page = await context.newPage();
+      page.setDefaultTimeout(timeout);
+      await page.goto(pathToFileURL(paths.singleFile).href);
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+    } finally {
+      await context.close();
+    }
+  });
+});
