@@ -16,8 +16,9 @@ export const paths = {
   fatalSite: process.env.DIVESIM_FATAL_SITE_DIR,
   renderKeys: process.env.DIVESIM_RENDER_KEYS,
 };
-for (const [name, path] of Object.entries(paths)) {
-  assert.ok(path, `the build did not say where ${name} is`);
+function where(name) {
+  assert.ok(paths[name], `the build did not say where ${name} is`);
+  return paths[name];
 }
 
 // Every wait on the page is on what it shows, and gives up after this long.
@@ -44,7 +45,7 @@ export async function launchBrowser() {
 // time passes for the program only when the test calls advance(). Returns the page, the server
 // (whose .requests lists what the page asked for) and a close() for both.
 // `beforeLoad` runs in the page before any of its scripts, after the clock is installed.
-export async function openSite(browser, { root = paths.site, query = '', context = {},
+export async function openSite(browser, { root = where('site'), query = '', context = {},
   realClock = false, beforeLoad = null } = {}) {
   const server = await serve(root);
   const browserContext = await browser.newContext({ viewport: { width: 640, height: 480 },
@@ -78,7 +79,7 @@ export async function advance(page, ms) {
 
 // The native program's picture after the scripted keys (see render_keys.cpp for the events).
 export function nativePicture(events) {
-  const lines = execFileSync(paths.renderKeys, events, { encoding: 'utf8', timeout })
+  const lines = execFileSync(where('renderKeys'), events, { encoding: 'utf8', timeout })
     .trim().split('\n');
   assert.notEqual(lines[0], 'ended', `the native run ended before a wait: ${events.join(' ')}`);
   const palette = lines[0].split(' ').slice(1).map((rgb) => rgb.split(',').map(Number));
