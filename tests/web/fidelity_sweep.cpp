@@ -69,6 +69,11 @@ class Digest {
   std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
+void print_line(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
 // Either digests each block or, for the one block asked for, prints every result.
 class Report {
  public:
@@ -82,16 +87,18 @@ class Report {
   // One result; `input` says what it was the result of, and is only asked for when printing.
   void result(std::string_view output, const std::function<std::string()>& input) {
     if (printing()) {
-      const std::string what = input();
-      std::printf("%s -> %.*s\n", what.c_str(), static_cast<int>(output.size()), output.data());
+      print_line(input() + " -> " + std::string(output));
     }
     digest_.add(output);
     digest_.add("\n");
   }
   void end_block() {
     if (wanted_sweep_.empty()) {
-      std::printf("%.*s %d %016llx\n", static_cast<int>(sweep_.size()), sweep_.data(), block_,
-                  static_cast<unsigned long long>(digest_.value()));
+      std::string digest(16, '0');
+      for (std::size_t i = 0; i < digest.size(); ++i) {
+        digest[i] = "0123456789abcdef"[(digest_.value() >> (60 - (4 * i))) & 0xFU];
+      }
+      print_line(std::string(sweep_) + " " + std::to_string(block_) + " " + digest);
     }
   }
   // Whether the results of the current block are looked at at all.
@@ -279,12 +286,13 @@ void line_sweeps(Report& report) {
 }  // namespace divesim
 
 int main(int argc, char** argv) {
-  if (argc != 1 && argc != 3) {
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  if (arguments.size() != 1 && arguments.size() != 3) {
     std::fputs("usage: divesim_fidelity_sweep [SWEEP BLOCK]\n", stderr);
     return 2;
   }
-  const std::string_view sweep = argc == 3 ? argv[1] : "";
-  const int block = argc == 3 ? std::stoi(argv[2]) : 0;
+  const std::string_view sweep = arguments.size() == 3 ? arguments[1] : "";
+  const int block = arguments.size() == 3 ? std::stoi(arguments[2]) : 0;
   divesim::Report report(sweep, block);
   divesim::format_sweeps(report);
   divesim::line_sweeps(report);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,19 +98,20 @@ void strike(KeyboardSink& keyboard, const std::vector<Stroke>& strokes) {
 struct ScriptDone {};
 
 void print_picture(const GraphicsScreen& screen) {
-  std::printf("palette");
+  std::string text = "palette";
   for (int colour = 0; colour < 4; ++colour) {
     const Rgb rgb = screen.shown_colour(colour);
-    std::printf(" %d,%d,%d", rgb.red, rgb.green, rgb.blue);
+    text += " " + std::to_string(rgb.red) + "," + std::to_string(rgb.green) + "," +
+            std::to_string(rgb.blue);
   }
-  std::printf("\n");
-  std::string line(GraphicsScreen::width_px, '0');
+  text += '\n';
   for (int row = 0; row < GraphicsScreen::height_px; ++row) {
     for (int column = 0; column < GraphicsScreen::width_px; ++column) {
-      line[static_cast<std::size_t>(column)] = static_cast<char>('0' + screen.pixel(column, row));
+      text += static_cast<char>('0' + screen.pixel(column, row));
     }
-    std::printf("%s\n", line.c_str());
+    text += '\n';
   }
+  std::fputs(text.c_str(), stdout);
 }
 
 class Script final : public Pacer {
@@ -160,13 +162,12 @@ class Script final : public Pacer {
   std::map<std::uint64_t, std::vector<Stroke>> ticks_;
 };
 
-int run(int argc, char** argv) {
+int run(std::span<char*> arguments) {
   GraphicsScreen screen;
   TextConsole console(screen);
   screen.attach_console(console);
   Script script(screen, console);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view event(argv[i]);
+  for (const std::string_view event : arguments.subspan(1)) {
     if (event.starts_with("wait:")) {
       script.add_wait(strokes_of(event.substr(5)));
     } else if (event.starts_with("tick:") && event.find(':', 5) != std::string_view::npos) {
@@ -182,7 +183,7 @@ int run(int argc, char** argv) {
   } catch (const ScriptDone&) {
     return EXIT_SUCCESS;
   }
-  std::printf("ended\n");
+  std::fputs("ended\n", stdout);
   return EXIT_SUCCESS;
 }
 
@@ -191,9 +192,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return divesim::run(argc, argv);
+    return divesim::run(std::span(argv, static_cast<std::size_t>(argc)));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "divesim_render_keys: %s\n", error.what());
+    std::fputs(("divesim_render_keys: " + std::string(error.what()) + "\n").c_str(), stderr);
     return 2;
   }
 }

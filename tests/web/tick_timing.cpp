@@ -3,7 +3,9 @@
 #include "tick_timing.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "console/key_codes.hpp"
 #include "dive/dive_loop.hpp"
@@ -33,7 +35,13 @@ double microseconds_per_tick(GraphicsScreen& screen, TextConsole& console, int t
 }
 
 void print_tick_cost(const char* where, double microseconds, int ticks) {
-  std::printf("%s unpaced tick: %.2f us (%d ticks)\n", where, microseconds, ticks);
+  // Hundredths of a microsecond, rounded.
+  const auto hundredths = static_cast<long long>(std::llround(microseconds * 100.0));
+  const std::string fraction = std::to_string(100 + (hundredths % 100)).substr(1);
+  const std::string line = std::string(where) +
+                           " unpaced tick: " + std::to_string(hundredths / 100) + "." + fraction +
+                           " us (" + std::to_string(ticks) + " ticks)\n";
+  std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
 

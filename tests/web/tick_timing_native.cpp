@@ -1,5 +1,6 @@
 // The tick's cost natively: the same code as the page's measurement, with no platform at all.
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "console/graphics_screen.hpp"
@@ -7,7 +8,8 @@
 #include "tick_timing.hpp"
 
 int main(int argc, char** argv) {
-  const int ticks = argc > 1 ? std::stoi(argv[1]) : 200'000;
+  const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
+  const int ticks = arguments.size() > 1 ? std::stoi(arguments[1]) : 200'000;
   divesim::GraphicsScreen screen;
   divesim::TextConsole console(screen);
   screen.attach_console(console);
