@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -85,6 +86,46 @@ class XProbe {
   [[nodiscard]] Place screen() const {
     return {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
             DisplayHeight(display_, DefaultScreen(display_))};
+  }
+
+  // The window's client area as it shows: each pixel's RGB as the X server gives it for the
+  // pixel value through the window's colour map, so any depth and visual reads right.
+  std::optional<Capture> capture(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+      return std::nullopt;
+    }
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return std::nullopt;
+    }
+    Capture shown;
+    shown.width = attributes.width;
+    shown.height = attributes.height;
+    shown.pixels.reserve(static_cast<std::size_t>(shown.width) *
+                         static_cast<std::size_t>(shown.height));
+    std::map<unsigned long, Rgb> colours;
+    for (int y = 0; y < shown.height; ++y) {
+      for (int x = 0; x < shown.width; ++x) {
+        const unsigned long value = XGetPixel(image, x, y);
+        auto found = colours.find(value);
+        if (found == colours.end()) {
+          XColor colour{};
+          colour.pixel = value;
+          XQueryColor(display_, attributes.colormap, &colour);
+          found = colours
+                      .emplace(value, Rgb{static_cast<std::uint8_t>(colour.red >> 8U),
+                                          static_cast<std::uint8_t>(colour.green >> 8U),
+                                          static_cast<std::uint8_t>(colour.blue >> 8U)})
+                      .first;
+        }
+        shown.pixels.push_back(found->second);
+      }
+    }
+    XDestroyImage(image);
+    return shown;
   }
 
   // The window's _NET_WM_STATE says full screen.
@@ -261,7 +302,7 @@ class WindowSession {
 
   std::optional<Capture> capture() {
     const auto shown = window();
-    return shown ? client_->capture(*shown) : std::nullopt;
+    return shown ? probe_->capture(*shown) : std::nullopt;
   }
 
   // Waits until the window's picture satisfies `shows`; a failure says what the window showed.
@@ -542,17 +583,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 320, 200}}),
     [](const ::testing::TestParamInfo<StartCase>& param_info) { return param_info.param.name; });
 
-// A 30-bit screen, where SDL has no window surface: a renderer shows the picture, in the
-// palette's exact colours.
-TEST(ColourDepth, ThirtyBitScreenShowsThePagesAndTheDiveInExactColours) {
-  WindowSession session(Stage().screen("1280x1024x30"));
+class ColourDepthTest : public ::testing::TestWithParam<std::string> {};
+
+// Screens whose window surface SDL cannot make: 30-bit colour, and 8-bit and 16-bit screens,
+// whose windows SDL gives a direct-colour map. The program writes the window's pixels itself,
+// in the palette's exact colours.
+TEST_P(ColourDepthTest, ShowsThePagesAndTheDiveInExactColours) {
+  WindowSession session(Stage().screen("1280x1024x" + GetParam()));
   ASSERT_TRUE(reach_dive(session));
+  session.client().tap("Down");
+  ASSERT_TRUE(session.wait_for("the depth of 2 ft", shows_depth(" 2 ")));
   const auto shown = session.capture();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(letterboxed_exactly(*shown));
+  session.client().tap("F11");
+  ASSERT_TRUE(
+      session.wait_for_place(whole_screen, "the whole dive display", shows_whole_dive_display));
+  const auto full = session.capture();
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(letterboxed_exactly(*full));
   session.client().tap("Right");
   EXPECT_TRUE(ended_with_status(session.program(), 0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, ColourDepthTest, ::testing::Values("30", "16", "8"),
+                         [](const ::testing::TestParamInfo<std::string>& param_info) {
+                           return param_info.param + "Bit";
+                         });
 
 // F11 and Alt+Enter belong to the window: they do not end a page, even when Alt goes down well
 // before Enter, as a person types it. Shift tapped alone still ends a page.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,45 @@ TEST_P(PictureScalerTest, ARegionRepaintsExactlyTheWindowPixelsThatShowIt) {
           ASSERT_EQ(window.at(x, y), before.at(x, y))
               << "window pixel (" << x << ", " << y << ") outside the region's rectangle";
         }
+      }
+    }
+  }
+}
+
+// A target that holds only part of the window (a strip of rows, in 16-bit pixels, say) gets the
+// very pixels, border included, that the whole window's memory gets there.
+TEST_P(PictureScalerTest, APartOfTheWindowGetsWhatTheWholeWindowGetsThere) {
+  const auto [width, height] = GetParam();
+  const PictureScaler scaler(picture_rect(width, height));
+  const auto pixels = random_picture(4);
+  const std::array<std::uint16_t, 4> shown16 = {0x00AAU, 0xB1B1U, 0xC2C2U, 0xD3D3U};
+  std::vector<std::uint16_t> whole_window(static_cast<std::size_t>(width) *
+                                          static_cast<std::size_t>(height));
+  const PixelTarget window_target{
+      std::span(reinterpret_cast<unsigned char*>(whole_window.data()), whole_window.size() * 2),
+      static_cast<std::size_t>(width) * 2, width, height};
+  scaler.paint_border(shown16[0], window_target);
+  scaler.paint(*pixels, shown16, whole, window_target);
+  const int strip_x = width / 5;
+  const int strip_width = width - 2 * strip_x;
+  for (int strip_y = 0; strip_y < height; strip_y += 7) {
+    const int strip_height = std::min(7, height - strip_y);
+    std::vector<std::uint16_t> strip(
+        static_cast<std::size_t>(strip_width) * static_cast<std::size_t>(strip_height), 0x5555U);
+    const PixelTarget target{
+        std::span(reinterpret_cast<unsigned char*>(strip.data()), strip.size() * 2),
+        static_cast<std::size_t>(strip_width) * 2,
+        strip_width,
+        strip_height,
+        strip_x,
+        strip_y};
+    scaler.paint_border(shown16[0], target);
+    scaler.paint(*pixels, shown16, whole, target);
+    for (int y = 0; y < strip_height; ++y) {
+      for (int x = 0; x < strip_width; ++x) {
+        ASSERT_EQ(strip[static_cast<std::size_t>(y * strip_width + x)],
+                  whole_window[static_cast<std::size_t>((strip_y + y) * width + strip_x + x)])
+            << "window pixel (" << strip_x + x << ", " << strip_y + y << ")";
       }
     }
   }

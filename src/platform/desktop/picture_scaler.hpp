@@ -3,6 +3,7 @@
 // Plain C++, so that the benchmark measures it without a window.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,16 @@
 
 namespace divesim {
 
-// Window pixel memory of 32 bits per pixel: `width` x `height` pixels, `pitch` bytes per row.
+// Window pixel memory: `width` x `height` pixels, `pitch` bytes per row, holding the window
+// pixels from (x, y) on (all of the client area when they are 0 and it is as large). Painting
+// writes only the window pixels it holds.
 struct PixelTarget {
   std::span<unsigned char> memory;
   std::size_t pitch = 0;
   int width = 0;
   int height = 0;
+  int x = 0;
+  int y = 0;
 };
 
 // Nearest-neighbour scaling of the 320 x 200 picture onto the picture rectangle of a client
@@ -60,64 +65,80 @@ class PictureScaler {
   }
 
   // Paints the window pixels that show `region` of `pixels`, in the colour numbers' values
-  // `shown` (already in the target's pixel format).
-  void paint(const GraphicsScreen::Pixels& pixels, const std::array<std::uint32_t, 4>& shown,
+  // `shown` (already in the target's pixel format, one Texel a pixel: 8, 16 or 32 bits).
+  template <typename Texel>
+  void paint(const GraphicsScreen::Pixels& pixels, const std::array<Texel, 4>& shown,
              const PixelRect& region, const PixelTarget& target) const {
     if (region.empty()) {
       return;
     }
-    const auto x_from = static_cast<std::size_t>(first_x_[static_cast<std::size_t>(region.left)]);
-    const auto x_to = static_cast<std::size_t>(first_x_[static_cast<std::size_t>(region.right)]);
-    const std::size_t span_bytes = (x_to - x_from) * sizeof(std::uint32_t);
-    if (span_bytes == 0) {
+    // The window columns that show the region, within the target, from the picture's left.
+    const int x_from =
+        std::max(first_x_[static_cast<std::size_t>(region.left)], target.x - picture_.x);
+    const int x_to = std::min(first_x_[static_cast<std::size_t>(region.right)],
+                              target.x + target.width - picture_.x);
+    if (x_to <= x_from) {
       return;
     }
-    const std::size_t left_byte =
-        (static_cast<std::size_t>(picture_.x) + x_from) * sizeof(std::uint32_t);
+    const auto span_bytes = static_cast<std::size_t>(x_to - x_from) * sizeof(Texel);
+    const auto left_byte = static_cast<std::size_t>(picture_.x + x_from - target.x) * sizeof(Texel);
     for (int row = region.top; row < region.bottom; ++row) {
-      const int y_from = picture_.y + first_y_[static_cast<std::size_t>(row)];
-      const int y_to = picture_.y + first_y_[static_cast<std::size_t>(row) + 1];
-      if (y_from == y_to) {
-        continue;  // a picture row that no window row shows (a window smaller than 320 x 200)
+      const int y_from = std::max(picture_.y + first_y_[static_cast<std::size_t>(row)], target.y);
+      const int y_to = std::min(picture_.y + first_y_[static_cast<std::size_t>(row) + 1],
+                                target.y + target.height);
+      if (y_from >= y_to) {
+        continue;  // no window row of the target shows this picture row
       }
       const std::size_t line_start = static_cast<std::size_t>(row) * columns;
       const std::span<unsigned char> first_line = target.memory.subspan(
-          static_cast<std::size_t>(y_from) * target.pitch + left_byte, span_bytes);
-      std::uint32_t value = 0;
-      for (std::size_t x = x_from; x < x_to; ++x) {
+          (static_cast<std::size_t>(y_from - target.y) * target.pitch) + left_byte, span_bytes);
+      Texel value = 0;
+      for (auto x = static_cast<std::size_t>(x_from); x < static_cast<std::size_t>(x_to); ++x) {
         value = shown[pixels[line_start + column_of_x_[x]] & 3U];
-        std::memcpy(&first_line[(x - x_from) * sizeof value], &value, sizeof value);
+        std::memcpy(&first_line[(x - static_cast<std::size_t>(x_from)) * sizeof value], &value,
+                    sizeof value);
       }
       for (int y = y_from + 1; y < y_to; ++y) {
-        std::memcpy(&target.memory[static_cast<std::size_t>(y) * target.pitch + left_byte],
-                    first_line.data(), span_bytes);
+        std::memcpy(
+            &target.memory[(static_cast<std::size_t>(y - target.y) * target.pitch) + left_byte],
+            first_line.data(), span_bytes);
       }
     }
   }
 
   // Fills every pixel of the target outside the picture rectangle with `border`.
-  void paint_border(std::uint32_t border, const PixelTarget& target) const {
+  template <typename Texel>
+  void paint_border(Texel border, const PixelTarget& target) const {
     const ClientRect& p = picture_;
-    fill(target, {0, 0, target.width, p.y}, border);
-    fill(target, {0, p.y + p.height, target.width, target.height - p.y - p.height}, border);
+    const int width = target.x + target.width;
+    const int height = target.y + target.height;
+    fill(target, {0, 0, width, p.y}, border);
+    fill(target, {0, p.y + p.height, width, height - p.y - p.height}, border);
     fill(target, {0, p.y, p.x, p.height}, border);
-    fill(target, {p.x + p.width, p.y, target.width - p.x - p.width, p.height}, border);
+    fill(target, {p.x + p.width, p.y, width - p.x - p.width, p.height}, border);
   }
 
-  static void fill(const PixelTarget& target, const ClientRect& rect, std::uint32_t value) {
-    if (rect.width <= 0 || rect.height <= 0) {
+  // Fills the window pixels of `rect` that the target holds.
+  template <typename Texel>
+  static void fill(const PixelTarget& target, const ClientRect& rect, Texel value) {
+    const int left = std::max(rect.x, target.x);
+    const int right = std::min(rect.x + rect.width, target.x + target.width);
+    const int top = std::max(rect.y, target.y);
+    const int bottom = std::min(rect.y + rect.height, target.y + target.height);
+    if (right <= left || bottom <= top) {
       return;
     }
-    const std::size_t left_byte = static_cast<std::size_t>(rect.x) * sizeof value;
+    const auto left_byte = static_cast<std::size_t>(left - target.x) * sizeof value;
     const std::span<unsigned char> first_line =
-        target.memory.subspan(static_cast<std::size_t>(rect.y) * target.pitch + left_byte,
-                              static_cast<std::size_t>(rect.width) * sizeof value);
+        target.memory.subspan((static_cast<std::size_t>(top - target.y) * target.pitch) + left_byte,
+                              static_cast<std::size_t>(right - left) * sizeof value);
     for (std::size_t x = 0; x < first_line.size(); x += sizeof value) {
       std::memcpy(&first_line[x], &value, sizeof value);
     }
-    for (int y = rect.y + 1; y < rect.y + rect.height; ++y) {
-      std::memcpy(&target.memory[static_cast<std::size_t>(y) * target.pitch + left_byte],
-                  first_line.data(), first_line.size());
+    for (int y = top + 1; y < bottom; ++y) {
+      std::memcpy(
+          &target.memory[(static_cast<std::size_t>(y - target.y) * target.pitch) + left_byte],
+          first_line.data(), first_line.size());
     }
   }
 

@@ -213,6 +213,15 @@ std::string Window::choose_presenter() {
     add_cause("window surface", std::string("the screen's pixels are ") +
                                     SDL_GetPixelFormatName(format) + ", not 32-bit colour");
   }
+  if (x11::is_x11_window(window_)) {
+    std::string why_not;
+    x11_surface_ = x11::Surface::open(window_, why_not);
+    if (x11_surface_ != nullptr) {
+      presenter_ = Presenter::x11_surface;
+      return {};
+    }
+    add_cause("X11 image", why_not);
+  }
   for (int index = 0; index < SDL_GetNumRenderDrivers(); ++index) {
     SDL_RendererInfo info{};
     SDL_GetRenderDriverInfo(index, &info);
@@ -226,6 +235,7 @@ std::string Window::choose_presenter() {
 }
 
 void Window::destroy() {
+  x11_surface_.reset();
   if (texture_format_ != nullptr) {
     SDL_FreeFormat(texture_format_);
     texture_format_ = nullptr;
@@ -251,18 +261,30 @@ void Window::show(const Frame& frame, const FrameUpdate& update) {
   if (!update.colours && update.pixels.empty()) {
     return;
   }
-  if (presenter_ == Presenter::window_surface) {
-    paint_surface(frame, update.pixels, update.colours);
-  } else {
-    paint_renderer(frame);
+  switch (presenter_) {
+    case Presenter::window_surface:
+      paint_surface(frame, update.pixels, update.colours);
+      break;
+    case Presenter::x11_surface:
+      x11_surface_->paint(frame.pixels, frame.colours, update.pixels, update.colours);
+      break;
+    case Presenter::renderer:
+      paint_renderer(frame);
+      break;
   }
 }
 
 void Window::repaint(const Frame& frame) {
-  if (presenter_ == Presenter::window_surface) {
-    paint_surface(frame, {}, true);
-  } else {
-    paint_renderer(frame);
+  switch (presenter_) {
+    case Presenter::window_surface:
+      paint_surface(frame, {}, true);
+      break;
+    case Presenter::x11_surface:
+      x11_surface_->paint(frame.pixels, frame.colours, {}, true);
+      break;
+    case Presenter::renderer:
+      paint_renderer(frame);
+      break;
   }
 }
 

@@ -7,12 +7,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/graphics_screen.hpp"
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/desktop/picture_scaler.hpp"
+#include "platform/desktop/x11_window.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/window_geometry.hpp"
 
@@ -31,8 +33,10 @@ std::string open_video();
 //   - the window surface, the window system's own image of the window (on X11 shared with the
 //     server), into which the changed part of the picture is scaled directly: on a 32-bit
 //     screen, the cheapest way and exact in colour;
-//   - one of SDL's renderers (OpenGL, OpenGL ES, software) with a 320 x 200 texture, for screens
-//     whose window surface SDL cannot make, such as 30-bit or 8-bit ones.
+//   - on X11, the window's pixels written through Xlib in the server's own format, for screens
+//     whose window surface SDL cannot make (30-bit colour, 8-bit colour maps), just as cheap;
+//   - one of SDL's renderers (OpenGL, OpenGL ES, software) with a 320 x 200 texture, repainted
+//     whole for each frame.
 // Used on the main thread only.
 class Window {
  public:
@@ -58,7 +62,7 @@ class Window {
   [[nodiscard]] std::chrono::steady_clock::duration frame_interval() const;
 
  private:
-  enum class Presenter : std::uint8_t { window_surface, renderer };
+  enum class Presenter : std::uint8_t { window_surface, x11_surface, renderer };
 
   std::string choose_presenter();
   [[nodiscard]] bool full_screen() const;
@@ -72,6 +76,7 @@ class Window {
 
   SDL_Window* window_ = nullptr;
   Presenter presenter_ = Presenter::window_surface;
+  std::unique_ptr<x11::Surface> x11_surface_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   SDL_PixelFormat* texture_format_ = nullptr;

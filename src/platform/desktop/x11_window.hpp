@@ -7,8 +7,12 @@
 
 #include <SDL.h>
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "console/graphics_screen.hpp"
 #include "platform/shared/window_geometry.hpp"
 
 namespace divesim::x11 {
@@ -34,6 +38,31 @@ void move_resize(SDL_Window* window, const ClientRect& rect);
 void watch_raw_events(SDL_Window* window);
 // The Num Lock state an X key press or release carries, or nothing for any other event.
 [[nodiscard]] std::optional<bool> num_lock_of(const SDL_SysWMmsg& message);
+
+// The window's pixels written through Xlib in the X server's own format, for screens whose
+// window surface SDL cannot make (30-bit colour, 8-bit colour maps). Each colour is the one the
+// server gives for the exact RGB (XAllocColor), so it is exact wherever the screen can show it.
+// The changed rectangles are painted in strips of a few rows, through one strip-sized image.
+class Surface {
+ public:
+  // Nothing when the window is not on X11 or its pixels cannot be written, and then the reason
+  // in `why_not`.
+  static std::unique_ptr<Surface> open(SDL_Window* window, std::string& why_not);
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+  Surface(Surface&&) = delete;
+  Surface& operator=(Surface&&) = delete;
+  ~Surface();
+
+  // Paints the changed region of the picture, or everything (border included).
+  void paint(const GraphicsScreen::Pixels& pixels, const std::array<Rgb, 4>& colours,
+             const ChangedRegion& region, bool everything);
+
+ private:
+  struct Parts;
+  explicit Surface(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
 
 // From now on, losing the connection to the X server ends the program with status 1 and
 // "Illegal function call" and the cause on standard error, instead of the X library's own
