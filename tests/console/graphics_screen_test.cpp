@@ -334,11 +334,22 @@ PixelSet reference_line(PixelPoint a, PixelPoint b) {
   return pixels;
 }
 
+// Whole numbers from `low` to `high`, drawn the same on every standard library: mt19937's output
+// is fixed by the language, the distributions' mapping of it is not.
+struct Range {
+  int low;
+  int high;
+  int operator()(std::mt19937& random) const {
+    const auto span = static_cast<std::uint32_t>(high - low) + 1U;
+    return low + static_cast<int>(random() % span);
+  }
+};
+
 TEST_F(PixelScreenTest, LinesInsideTheRasterFollowTheQuarterPixelFormula) {
   std::mt19937 random(20240611U);
-  std::uniform_int_distribution<int> column(0, width - 1);
-  std::uniform_int_distribution<int> row(0, height - 1);
-  std::uniform_int_distribution<int> offset(-12, 12);
+  const Range column{0, width - 1};
+  const Range row{0, height - 1};
+  const Range offset{-12, 12};
   for (int i = 0; i < 400; ++i) {
     const PixelPoint a{column(random), row(random)};
     // Half of the lines are short, where every step of the walk shows.
@@ -367,9 +378,9 @@ double distance_to_segment(std::pair<int, int> p, PixelPoint a, PixelPoint b) {
 TEST_F(PixelScreenTest, ALineAndItsReverseSetTheSamePixelsNearTheTrueSegment) {
   std::mt19937 random(7U);
   // Ends anywhere from well inside to far outside the raster.
-  std::uniform_int_distribution<int> near_column(-40, width + 40);
-  std::uniform_int_distribution<int> near_row(-40, height + 40);
-  std::uniform_int_distribution<int> far(-40000, 40000);
+  const Range near_column{-40, width + 40};
+  const Range near_row{-40, height + 40};
+  const Range far{-40000, 40000};
   std::vector<std::pair<PixelPoint, PixelPoint>> lines = {
       {{-1, 0}, {1, 1}},         {{-10, 0}, {10, 10}},          {{-1, -1}, {320, 200}},
       {{-500, 100}, {800, 101}}, {{160, -30000}, {161, 30000}}, {{-32767, 5}, {32767, 199}},
