@@ -45,7 +45,7 @@ void BM_FrameToArgb(benchmark::State& bench) {
   ArgbFrame frame(GraphicsScreen::pixel_count);
   const std::span<unsigned char> texels(reinterpret_cast<unsigned char*>(frame.data()),
                                         frame.size() * sizeof(std::uint32_t));
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     std::array<std::uint32_t, 4> palette{};
     for (int colour = 0; colour < 4; ++colour) {
       palette[static_cast<std::size_t>(colour)] = to_argb(source->screen.shown_colour(colour));
@@ -64,7 +64,7 @@ BENCHMARK(BM_FrameToArgb);
 void BM_FrameCopyArgb(benchmark::State& bench) {
   const ArgbFrame finished(GraphicsScreen::pixel_count, 0xFF0000AAU);
   ArgbFrame frame(GraphicsScreen::pixel_count);
-  for (auto _ : bench) {
+  for ([[maybe_unused]] auto _ : bench) {
     benchmark::DoNotOptimize(finished.data());
     std::memcpy(frame.data(), finished.data(), frame.size() * sizeof(std::uint32_t));
     benchmark::DoNotOptimize(frame.data());
