@@ -138,6 +138,30 @@ class XProbe {
     return found;
   }
 
+  // The keyboard's focus is on the window (or inside it).
+  bool has_focus(Window window) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    while (focus != None && focus != PointerRoot && focus != DefaultRootWindow(display_)) {
+      if (focus == window) {
+        return true;
+      }
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display_, focus, &root, &parent, &children, &count) == 0) {
+        return false;
+      }
+      if (children != nullptr) {
+        XFree(children);
+      }
+      focus = parent;
+    }
+    return false;
+  }
+
   bool window_manager_running() {
     const auto named = property(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     return !named.empty() &&
@@ -281,7 +305,9 @@ class WindowSession {
     probe_.reset();
   }
 
-  // The program's window, once it is shown under either title.
+  // The program's window, once it is shown under either title. Under a window manager, once it
+  // also has the keyboard's focus, which the window manager gives it a moment after it maps it:
+  // keys struck before then would go nowhere.
   std::optional<Window> window() {
     if (!window_) {
       eventually([this] {
@@ -291,6 +317,10 @@ class WindowSession {
         }
         return window_.has_value() || program_->exit_status().has_value();
       });
+      if (window_ && window_manager_) {
+        eventually(
+            [this] { return probe_->has_focus(*window_) || program_->exit_status().has_value(); });
+      }
     }
     return window_;
   }
@@ -565,7 +595,14 @@ TEST_P(StartTest, OpensAtItsPlaceShowingTheWholePage) {
   const auto shown = session.capture();
   ASSERT_TRUE(shown);
   EXPECT_TRUE(letterboxed_exactly(*shown));
+  // The first right arrow ends the introduction page; the second, struck once the key-help page
+  // is up (one struck before its wait begins would not end it), ends that page, and the dive's
+  // first tick takes the first and ends the program.
   session.client().tap("Right");
+  ASSERT_TRUE(session.wait_for_place_showing(
+      GetParam().place, "the key-help page", [&shown](const Capture& now) {
+        return letterboxed_exactly(now) && now.pixels != shown->pixels;
+      }));
   session.client().tap("Right");
   EXPECT_TRUE(ended_with_status(session.program(), 0));
 }
