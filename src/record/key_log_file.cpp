@@ -1,28 +1,77 @@
-// Reading a whole log file; writing one line at a time.
+// Reading a whole log file; writing one line at a time. Plain POSIX calls: the C++ streams would
+// bring their locales into every build, the web page's included, which has no files at all.
 #include "record/key_log_file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace divesim {
+namespace {
+
+// The whole of the file at `path`, or the errno of what went wrong.
+struct FileText {
+  std::string text;
+  int error = 0;
+};
+
+FileText read_whole_file(const std::string& path) {
+  FileText file;
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    file.error = errno;
+    return file;
+  }
+  std::array<char, 4096> block{};
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      file.error = errno;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    file.text.append(block.data(), static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return file;
+}
+
+// Writes all of `bytes`, however many calls the system needs; false on an error.
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
 
 KeyLogFileReading read_key_log_file(const std::string& path) {
   KeyLogFileReading reading;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    reading.fault = "cannot read '" + path + "': " + std::strerror(errno);
+  const FileText file = read_whole_file(path);
+  if (file.error != 0) {
+    reading.fault = "cannot read '" + path + "': " + std::strerror(file.error);
     return reading;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    reading.fault = "cannot read '" + path + "': " + std::strerror(errno);
-    return reading;
-  }
-  CheckedKeyLogReading checked = read_key_log(text.str());
+  CheckedKeyLogReading checked = read_key_log(file.text);
   if (checked.fault) {
     reading.fault = path + ":" + std::to_string(checked.fault->line) + ": " + checked.fault->what;
     return reading;
@@ -31,22 +80,32 @@ KeyLogFileReading read_key_log_file(const std::string& path) {
   return reading;
 }
 
+KeyLogFile::~KeyLogFile() {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
+}
+
 std::string KeyLogFile::open(const std::string& path) {
-  errno = 0;
-  file_.open(path, std::ios::binary | std::ios::trunc);
-  if (!file_) {
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
+  descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor_ < 0) {
     return "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
   }
   return {};
 }
 
 bool KeyLogFile::write_line(std::string_view line) {
-  if (!file_.is_open()) {
+  if (descriptor_ < 0) {
     return false;
   }
-  // flush hands the line to the system: it is in the file even if the process ends at once.
-  file_ << line << '\n' << std::flush;
-  return static_cast<bool>(file_);
+  // The line and its end in one write: the system has the whole line, or the write failed.
+  std::string whole;
+  whole.reserve(line.size() + 1);
+  whole.append(line).push_back('\n');
+  return write_all(descriptor_, whole);
 }
 
 }  // namespace divesim
