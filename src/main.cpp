@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   options.full_screen = chosen.full_screen;
   options.scale = chosen.scale;
   options.keyboard_tap = kept.keyboard_tap();
+  options.kept_dive = &kept;
   const int status = divesim::run_platform(
       [ticks_per_second = chosen.ticks_per_second, &kept](divesim::GraphicsScreen& screen,
                                                           divesim::TextConsole& console,

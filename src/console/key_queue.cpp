@@ -52,6 +52,11 @@ void KeyQueue::wait_for_queued_key(std::chrono::steady_clock::time_point deadlin
   key_down_.wait_until(lock, deadline, [this] { return count_ != 0; });
 }
 
+bool KeyQueue::wait_is_over() const {
+  const std::lock_guard lock(mutex_);
+  return presses_ != wait_began_at_;
+}
+
 std::uint64_t KeyQueue::presses() const {
   const std::lock_guard lock(mutex_);
   return presses_;

@@ -47,6 +47,10 @@ class KeyQueue final : public KeyboardSink {
   // wait has begun (a press from then on ends it) and before blocking, without the lock held.
   template <typename Hook>
   void wait_for_key_down(Hook&& on_wait_begun);
+  // While wait_for_key_down runs: true once a key has gone down since it began. A hook that
+  // blocks by itself (the web page's sleeps) asks this, since a hook run before it may already
+  // have ended the wait (a replay delivering the key that ends it).
+  [[nodiscard]] bool wait_is_over() const;
 
   // Blocks until a key is queued or `deadline` passes; returns at once if one is queued already.
   // The pacer's wait between ticks, so that a key shows at once.
@@ -69,6 +73,7 @@ class KeyQueue final : public KeyboardSink {
   std::uint64_t presses_ = 0;  // every key going down, queued or not
   std::uint64_t dropped_ = 0;
   std::uint64_t taken_ = 0;
+  std::uint64_t wait_began_at_ = 0;  // presses_ when the latest wait began
 };
 
 template <typename Hook>
@@ -77,6 +82,7 @@ void KeyQueue::wait_for_key_down(Hook&& on_wait_begun) {
   {
     const std::lock_guard lock(mutex_);
     presses_at_start = presses_;
+    wait_began_at_ = presses_;
   }
   on_wait_begun();
   std::unique_lock lock(mutex_);

@@ -9,6 +9,8 @@
 
 namespace divesim {
 
+class KeptDive;
+
 struct PlatformOptions {
   bool full_screen = false;
   int scale = 0;  // window size in picture pixels across per 320; 0: as large as fits, up to 3
@@ -16,6 +18,10 @@ struct PlatformOptions {
   // console, and this sink passes them on (a recorder or a replay). Called from the backend's
   // keyboard thread or event handlers; it must outlive run_platform.
   KeyboardSink* keyboard_tap = nullptr;
+  // The run's kept keys, for a backend that offers to save, load and share dives itself (the web
+  // page): it may have every run recorded in memory and a run replay a log, and then takes its
+  // keyboard tap from here. Null when there is nothing to keep; it must outlive run_platform.
+  KeptDive* kept_dive = nullptr;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

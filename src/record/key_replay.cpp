@@ -11,11 +11,13 @@ void KeyReplay::attach(TextConsole& console, Pacer& inner, KeyboardSink& keys) {
   inner_ = &inner;
   keys_ = &keys;
   queue_ = &console.key_queue();
+  // The wait's keys are delivered before the hook it had, so that a hook that blocks until the
+  // wait is over (the web page's) finds it over.
   console.set_wait_hook([this, previous = console.wait_hook()] {
+    on_wait_begun();
     if (previous) {
       previous();
     }
-    on_wait_begun();
   });
 }
 

@@ -44,7 +44,7 @@ class KeyReplay final : public KeyboardSink, public Pacer {
 
   // Program thread, before the run starts: delivers to `keys` (the console's keyboard, or a
   // recorder in front of it), marks the places from `console`'s waits (its wait hook is kept
-  // and called first) and from `inner`'s ticks.
+  // and called after the wait's keys are delivered) and from `inner`'s ticks.
   void attach(TextConsole& console, Pacer& inner, KeyboardSink& keys);
 
   // The user's keyboard, any thread: dropped while the log plays, passed on once it is over.

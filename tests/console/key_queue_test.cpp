@@ -307,6 +307,19 @@ TEST_F(ConsoleKeys, AWaitTakesNothingFromTheQueue) {
   EXPECT_EQ(console_.poll_key(), "");
 }
 
+TEST_F(ConsoleKeys, AHookCanTellWhetherAHookBeforeItHasEndedTheWait) {
+  // A key queued before the wait does not end it; one that goes down in it does.
+  console_.keyboard().push_key("a");
+  std::vector<bool> over;
+  console_.set_wait_hook([&] {
+    over.push_back(console_.key_queue().wait_is_over());
+    console_.keyboard().report_key_down();
+    over.push_back(console_.key_queue().wait_is_over());
+  });
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
+  EXPECT_EQ(over, (std::vector<bool>{false, true}));
+}
+
 TEST_F(ConsoleKeys, ShiftAloneEndsAWaitAndLeavesTheQueueEmpty) {
   console_.set_wait_hook([&] { console_.keyboard().report_key_down(); });
   EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
