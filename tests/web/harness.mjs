@@ -154,6 +154,47 @@ export async function expectPicture(page, events) {
   }
 }
 
+// A digest of the canvas's pixels as the page shows them (FNV-1a over the RGBA bytes): equal
+// pictures, equal digests.
+export async function canvasDigest(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let hash = 0x811c9dc5;
+    for (const byte of data) {
+      hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+    }
+    return hash;
+  });
+}
+
+// The page's controls that cover the picture (or the message in its place) or stand outside the
+// window, as "id: x,y widthxheight" texts; none on a page laid out right. Runs in the page.
+function misplacedControls() {
+  const screen = document.getElementById('screen');
+  const picture = (screen.hidden ? document.getElementById('message') : screen)
+    .getBoundingClientRect();
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
+    b.top < a.bottom;
+  const shown = [...document.querySelectorAll('#controls button, #note')]
+    .filter((element) => element.getClientRects().length > 0);
+  return shown.map((element) => [element, element.getBoundingClientRect()])
+    .filter(([, box]) => overlaps(box, picture) || box.left < 0 || box.top < 0 ||
+      box.right > window.innerWidth || box.bottom > window.innerHeight)
+    .map(([element, box]) => `${element.id}: ${box.x},${box.y} ${box.width}x${box.height}`);
+}
+
+// Waits until none of the page's controls covers the picture or stands outside the window (the
+// page lays itself out again after a resize); fails with those that do otherwise.
+export async function expectControlsClear(page, where) {
+  try {
+    await page.waitForFunction(`(${misplacedControls})().length === 0`, null,
+      { timeout, polling: 20 });
+  } catch {
+    assert.fail(`controls misplaced ${where}: ${(await page.evaluate(misplacedControls)).join('; ')}`);
+  }
+}
+
 // Waits until the page says the computer is off.
 export async function expectTurnedOff(page) {
   await page.locator('#message-text').filter({ hasText: 'The dive computer is turned off.' })

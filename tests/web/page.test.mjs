@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
-  advance, expectPicture, expectTurnedOff, launchBrowser, openSite, paths, period_ms, timeout,
+  advance, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser, openSite, paths,
+  period_ms, timeout,
 } from './harness.mjs';
 
 let browser;
@@ -51,16 +52,22 @@ describe('page', () => {
     }
   });
 
-  test('the picture is the largest 4:3 box that fits, centred, on the border colour', async () => {
+  test('the picture is the largest 4:3 box beside or above the controls, which never cover it', async () => {
     const site = await openSite(browser);
     try {
       const { page } = site;
       await expectPicture(page, []);
       const sizes = [
-        { window: [640, 480], picture: { x: 0, y: 0, width: 640, height: 480 } },
-        { window: [1000, 600], picture: { x: 100, y: 0, width: 800, height: 600 } },
+        // Exactly 4:3: the bar of buttons takes its height off the picture, which sits on it.
+        { window: [640, 480], picture: { x: 28, y: 0, width: 584, height: 438 } },
+        // Wider: the buttons stand in a column at the right and the picture keeps the full
+        // height, moved left as far as the column needs, or centred when it fits the border.
+        { window: [1000, 600], picture: { x: 92, y: 0, width: 800, height: 600 } },
+        { window: [1920, 1080], picture: { x: 240, y: 0, width: 1440, height: 1080 } },
+        // Portrait: the bar fits in the border below the picture, which stays centred.
         { window: [500, 700], picture: { x: 0, y: 162, width: 500, height: 375 } },
-        { window: [333, 250], picture: { x: 0, y: 0, width: 333, height: 249 } },
+        // Narrow: the bar wraps to two rows of buttons.
+        { window: [333, 250], picture: { x: 52, y: 0, width: 229, height: 172 } },
       ];
       for (const { window: [width, height], picture } of sizes) {
         await page.setViewportSize({ width, height });
@@ -69,6 +76,7 @@ describe('page', () => {
           return box.x === want.x && box.y === want.y && box.width === want.width &&
             box.height === want.height;
         }, picture);
+        await expectControlsClear(page, `at ${width}x${height}`);
       }
       const look = await page.evaluate(() => ({
         border: getComputedStyle(document.body).backgroundColor,
@@ -78,6 +86,11 @@ describe('page', () => {
       assert.equal(look.border, 'rgb(0, 0, 170)', 'the border shows colour 0, blue');
       assert.equal(look.rendering, 'pixelated');
       assert.deepEqual(look.scroll, [333, 250], 'the page is no larger than its window');
+      // Turned off, the message stands where the picture was, clear of the controls too.
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      await expectTurnedOff(page);
+      await expectControlsClear(page, 'turned off');
     } finally {
       await site.close();
     }
@@ -114,6 +127,7 @@ describe('page', () => {
       await expectPicture(page, []);
       await page.getByRole('button', { name: 'Full screen' }).click();
       await fullScreen(true);
+      await expectControlsClear(page, 'in full screen');
       await page.keyboard.press('Space');
       await expectPicture(page, ['wait:space']);
       // The window's keys do not end the key-help page.
@@ -156,6 +170,12 @@ describe('page', () => {
       assert.ok(await page.locator('#touch').isHidden(), 'touch keys while turned off');
       await tap('Turn on');
       await expectPicture(page, []);
+      // The touch keys join the other controls, clear of the picture, upright or on its side.
+      for (const [width, height] of [[400, 700], [800, 400], [600, 450]]) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((want) => window.innerWidth === want, width);
+        await expectControlsClear(page, `at ${width}x${height}`);
+      }
     } finally {
       await site.close();
     }

@@ -1,0 +1,47 @@
+// The page's layout: the letterbox in the space the controls leave.
+#include "platform/web/page_layout.hpp"
+
+#include <algorithm>
+
+namespace divesim {
+namespace {
+
+// The largest 4:3 box in `width` x `height` (nothing when either is not positive).
+ClientRect box_in(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    return {};
+  }
+  return picture_rect(width, height);
+}
+
+int area(const ClientRect& rect) {
+  return rect.width * rect.height;
+}
+
+}  // namespace
+
+PageLayout page_layout(int page_width, int page_height, ControlsSize beside, ControlsSize below) {
+  // Above a bar: centred on the page unless that puts its bottom into the bar.
+  PageLayout above;
+  above.picture = box_in(page_width, page_height - below.height);
+  above.picture.x = (page_width - above.picture.width) / 2;
+  above.picture.y = std::max(0, std::min((page_height - above.picture.height) / 2,
+                                         page_height - below.height - above.picture.height));
+  above.controls = {0, std::max(0, page_height - below.height), page_width, below.height};
+  if (beside.height > page_height) {
+    return above;
+  }
+
+  // Beside a column: centred on the page unless that puts its right edge into the column.
+  PageLayout left;
+  left.controls_beside = true;
+  left.picture = box_in(page_width - beside.width, page_height);
+  left.picture.x = std::min((page_width - left.picture.width) / 2,
+                            page_width - beside.width - left.picture.width);
+  left.picture.y = (page_height - left.picture.height) / 2;
+  left.controls = {page_width - beside.width, page_height - beside.height, beside.width,
+                   beside.height};
+  return area(left.picture) > area(above.picture) ? left : above;
+}
+
+}  // namespace divesim

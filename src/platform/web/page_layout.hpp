@@ -1,0 +1,32 @@
+// Where the page puts the picture and its controls (the buttons and the note under them), so
+// that the controls never cover the picture. Plain C++: the page's glue measures the controls.
+#pragma once
+
+#include "platform/shared/window_geometry.hpp"
+
+namespace divesim {
+
+// The size of the controls laid out one way, in CSS pixels.
+struct ControlsSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct PageLayout {
+  ClientRect picture;
+  ClientRect controls;
+  // The controls stand in a column at the right edge of the page; otherwise in a bar along its
+  // bottom edge, as wide as the page.
+  bool controls_beside = false;
+  friend bool operator==(const PageLayout&, const PageLayout&) = default;
+};
+
+// The picture is the largest 4:3 box that fits the page beside the controls (`beside`: their
+// size as a column at the right edge, placed in its bottom corner) or above them (`below`: their
+// size as a bar across the bottom edge, laid out at the page's width), whichever gives the larger
+// picture, the bar when both give the same. The picture stays centred on the page when the
+// controls fit in the border the letterbox leaves; otherwise it moves away from them just enough,
+// so it is centred in the space they leave. A column taller than the page cannot stand beside.
+PageLayout page_layout(int page_width, int page_height, ControlsSize beside, ControlsSize below);
+
+}  // namespace divesim

@@ -1,0 +1,217 @@
+// Keeping a dive in the page: Share puts it into the page's address and the link replays it in
+// another page; Save offers its key log as a file, which Load (the file chooser, or a file
+// dropped on the page) replays; faults in a link or a file are said on the page, and the page
+// goes on. Every picture is compared with the native program's after the same keys.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, test } from 'node:test';
+import {
+  advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser,
+  openSite, period_ms, strikeAtOnce,
+} from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+const note = (page) => page.locator('#note');
+
+// Waits until the note under the buttons says `text` (a string it contains, or a pattern).
+async function expectNote(page, text) {
+  await note(page).filter({ hasText: text }).waitFor({ state: 'visible' });
+}
+
+// A dive with a page ended by Shift, a pause, twenty keys at once into it (the first ends it,
+// sixteen are queued, four dropped) and the pause their left arrow begins in tick 17, then three
+// keys into that one, the last of them pausing tick 20: the page `page` flies it and is left in
+// that last pause. Every key arrives at a wait, so the keys alone decide every tick. Returns the
+// native renderer's events for it.
+async function flyADive(page) {
+  await expectPicture(page, []);
+  await page.keyboard.press('Shift');
+  await page.keyboard.press('ArrowLeft');
+  await expectPicture(page, ['wait:shift', 'wait:left']);
+  const keys = [...Array(15).fill('down'), 'left', ...Array(4).fill('down')];
+  await strikeAtOnce(page, keys);
+  await advance(page, 20 * period_ms);
+  const events = ['wait:shift', 'wait:left', `wait:${keys.join(',')}`];
+  await expectPicture(page, events);
+  await strikeAtOnce(page, ['space', 'down', 'left']);
+  await advance(page, 3 * period_ms);
+  events.push('wait:space,down,left');
+  await expectPicture(page, events);
+  return events;
+}
+
+// The key log the page's Save button offers, as text, and the file name it suggests.
+async function save(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), button(page, 'Save').click()]);
+  return { name: download.suggestedFilename(), text: await readFile(await download.path(), 'utf8') };
+}
+
+// The lines of a key log that are events: no comments, no blank lines.
+function eventLines(text) {
+  return text.split('\n').map((line) => line.replace(/#.*/, '').trim()).filter(Boolean).slice(1);
+}
+
+describe('kept dives', () => {
+  test('Share puts the dive into the address; the link replays it in a new page', async () => {
+    const first = await openSite(browser);
+    const second = { close: async () => {} };
+    try {
+      const events = await flyADive(first.page);
+      await button(first.page, 'Share').click();
+      await expectNote(first.page, 'address now holds this dive');
+      const { hash } = new URL(first.page.url());
+      // Compact and URL-safe: two base64url characters or so a key, nothing to escape.
+      assert.match(hash, /^#1[A-Za-z0-9_-]+$/);
+      assert.ok(hash.length < 3 * 25, `${hash.length} characters for 25 keys`);
+
+      Object.assign(second, await openSite(browser, { query: hash }));
+      const { page } = second;
+      await expectNote(page, 'Replaying the dive in this page\'s address');
+      // The replay's keys, not the user's: this one is dropped.
+      await page.keyboard.press('ArrowDown');
+      await advance(page, 30 * period_ms);
+      await expectPicture(page, events);
+      assert.equal(await canvasDigest(page), await canvasDigest(first.page));
+
+      // The log is over in the last pause: the keys are the user's again.
+      await expectNote(page, 'The replay is over');
+      await strikeAtOnce(page, ['space', 'left']);
+      await advance(page, 2 * period_ms);
+      await expectPicture(page, [...events, 'wait:space,left']);
+    } finally {
+      await second.close();
+      await first.close();
+    }
+  });
+
+  test('a link that does not decode is said on the page, which starts afresh', async () => {
+    const links = [
+      ['#1!!', 'cannot be shown: the link\'s key log is damaged: character 2, \'!\', cannot be in it'],
+      ['#2AAA', 'the link\'s key log is of version \'2\', which is not known'],
+      ['#1A', 'the link\'s key log is cut short'],
+      // Both pages ended by a modifier, a right arrow at tick 1 and a down arrow after it.
+      ['#1AAABAAF-Anw', 'at its key 4, the dive has ended at tick 1'],
+    ];
+    for (const [hash, says] of links) {
+      const site = await openSite(browser, { query: hash });
+      try {
+        const { page } = site;
+        await expectNote(page, says);
+        await expectNote(page, 'The dive computer starts afresh.');
+        await expectControlsClear(page, `with the note on ${hash}`);
+        await expectPicture(page, []);
+        await page.keyboard.press('Space');
+        await expectPicture(page, ['wait:space']);
+      } finally {
+        await site.close();
+      }
+    }
+  });
+
+  test('Save offers the key log; Load replays it, from the file chooser or a dropped file', async () => {
+    const flown = await openSite(browser);
+    const chosen = { close: async () => {} };
+    const dropped = { close: async () => {} };
+    try {
+      const events = await flyADive(flown.page);
+      const log = await save(flown.page);
+      assert.equal(log.name, 'dive.keys');
+      assert.equal(log.text.split('\n')[0], 'divesim-key-log 1');
+      assert.deepEqual(eventLines(log.text), [
+        'page 1 modifier', 'page 2 left', ...Array(15).fill('pause 1 down'), 'pause 1 left',
+        ...Array(4).fill('pause 1 down'), 'pause 17 space', 'pause 17 down', 'pause 17 left']);
+      assert.equal(log.text.match(/# dropped: the queue was full/g).length, 4);
+
+      // Chosen while the computer is off: it turns on and replays the log.
+      Object.assign(chosen, await openSite(browser));
+      await expectPicture(chosen.page, []);
+      await chosen.page.keyboard.press('ArrowRight');
+      await chosen.page.keyboard.press('ArrowRight');
+      await expectTurnedOff(chosen.page);
+      await chosen.page.setInputFiles('#log-file',
+        { name: 'dive.keys', mimeType: 'text/plain', buffer: Buffer.from(log.text) });
+      await expectNote(chosen.page, 'Replaying dive.keys');
+      await advance(chosen.page, 30 * period_ms);
+      await expectPicture(chosen.page, events);
+
+      // Dropped on a page in the middle of another dive: that one makes way for the replay.
+      Object.assign(dropped, await openSite(browser));
+      const { page } = dropped;
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+      await page.evaluate((text) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([text], 'dropped.keys', { type: 'text/plain' }));
+        document.body.dispatchEvent(new DragEvent('drop',
+          { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, log.text);
+      await expectNote(page, 'Replaying dropped.keys');
+      await advance(page, 30 * period_ms);
+      await expectPicture(page, events);
+      assert.equal(await canvasDigest(page), await canvasDigest(flown.page));
+    } finally {
+      await dropped.close();
+      await chosen.close();
+      await flown.close();
+    }
+  });
+
+  test('a log file that does not read is said on the page, and the dive goes on', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+      const files = [
+        ['keys.txt', 'divesim-key-log 1\npage 1 space\ntick 40 f13\n', 'keys.txt:3: no key gives \'f13\''],
+        ['old.keys', 'divesim-key-log 7\n', 'old.keys:1: version \'7\' of the key log is not known'],
+        ['notes.txt', 'a shopping list\n', 'notes.txt:1: not a divesim key log'],
+      ];
+      for (const [name, text, says] of files) {
+        await page.setInputFiles('#log-file', { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+        await expectNote(page, says);
+        await expectPicture(page, ['wait:space']);
+      }
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+    } finally {
+      await site.close();
+    }
+  });
+
+  test('a run started after the right arrow is recorded afresh', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+      // The right arrow ends the pause of tick 2 and is taken by tick 3.
+      await page.keyboard.press('ArrowRight');
+      await advance(page, period_ms);
+      await expectTurnedOff(page);
+      assert.deepEqual(eventLines((await save(page)).text),
+        ['page 1 space', 'page 2 left', 'pause 2 right']);
+      // The key that turns it on is not the new run's.
+      await page.keyboard.press('Space');
+      await expectPicture(page, []);
+      await page.keyboard.press('KeyQ');
+      await expectPicture(page, ['wait:q']);
+      assert.deepEqual(eventLines((await save(page)).text), ['page 1 q']);
+    } finally {
+      await site.close();
+    }
+  });
+});

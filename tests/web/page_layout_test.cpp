@@ -1,0 +1,77 @@
+// The page's layout: the picture is the largest 4:3 box beside or above the controls, which
+// never cover it, and it stays centred when the controls fit in the border it leaves.
+#include "platform/web/page_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace divesim {
+
+inline void PrintTo(const ClientRect& rect, std::ostream* out) {
+  *out << rect.width << "x" << rect.height << " at " << rect.x << "," << rect.y;
+}
+
+namespace {
+
+// The desktop page's controls: four buttons in a column, or in a row across the page.
+constexpr ControlsSize column{108, 150};
+constexpr int bar_height = 42;
+
+struct LayoutCase {
+  const char* what;
+  int width;
+  int height;
+  PageLayout expected;
+};
+
+class PageLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+std::string case_name(const ::testing::TestParamInfo<LayoutCase>& info) {
+  return info.param.what;
+}
+
+bool overlap(const ClientRect& a, const ClientRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_P(PageLayoutTest, PutsThePictureWhereTheControlsLeaveTheMostRoom) {
+  const LayoutCase& c = GetParam();
+  const PageLayout layout = page_layout(c.width, c.height, column, {c.width, bar_height});
+  EXPECT_EQ(layout.picture, c.expected.picture);
+  EXPECT_EQ(layout.controls, c.expected.controls);
+  EXPECT_EQ(layout.controls_beside, c.expected.controls_beside);
+  EXPECT_FALSE(overlap(layout.picture, layout.controls));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageLayoutTest,
+    ::testing::Values(
+        // Exactly 4:3: the bar takes its height off the picture, which sits on top of it.
+        LayoutCase{"four_by_three", 640, 480, {{28, 0, 584, 438}, {0, 438, 640, 42}, false}},
+        // Wide: the column fits in the side border; the picture stays full size and centred.
+        LayoutCase{"wide", 1920, 1080, {{240, 0, 1440, 1080}, {1812, 930, 108, 150}, true}},
+        // A little wider than 4:3: the full-height picture moves left to make room.
+        LayoutCase{"a_little_wide", 1000, 600, {{92, 0, 800, 600}, {892, 450, 108, 150}, true}},
+        // Portrait: the bar fits in the border below the picture, which stays centred.
+        LayoutCase{"portrait", 500, 700, {{0, 162, 500, 375}, {0, 658, 500, 42}, false}},
+        // Tall, but not enough for the bar: the picture moves up just enough.
+        LayoutCase{"a_little_tall", 640, 500, {{15, 0, 610, 458}, {0, 458, 640, 42}, false}},
+        // Too low for the column: the bar, although the column would leave a larger picture.
+        LayoutCase{
+            "too_low_for_the_column", 400, 140, {{135, 0, 130, 98}, {0, 98, 400, 42}, false}},
+        // No room at all: an empty picture, and the bar from the top edge down.
+        LayoutCase{"no_room", 100, 40, {{50, 0, 0, 0}, {0, 0, 100, 42}, false}}),
+    case_name);
+
+TEST(PageLayout, WithoutControlsIsTheWindowsLetterbox) {
+  for (const auto& [width, height] : {std::pair{640, 480}, {1000, 600}, {500, 700}, {333, 250}}) {
+    const PageLayout layout = page_layout(width, height, {}, {width, 0});
+    EXPECT_EQ(layout.picture, picture_rect(width, height)) << width << "x" << height;
+  }
+}
+
+}  // namespace
+}  // namespace divesim
