@@ -2,21 +2,18 @@
 // replayed with no window and no display (--screenshot) gives the picture the window last
 // showed, and replayed in the window it stops there and hands the keys back.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "record/key_timeline.hpp"
+#include "support/decoded_png.hpp"
+#include "support/temp_folder.hpp"
 #include "x11_session.hpp"
 
 namespace divesim::e2e {
@@ -25,55 +22,16 @@ namespace {
 constexpr const char* window_title = "Dive computer";
 constexpr const char* paused_title = "Dive computer (paused)";
 
-// The colour numbers of a PNG written by --screenshot, row by row; empty when it does not read.
-// Everything libpng's longjmp may skip is owned by the caller.
-bool read_png_rows(std::FILE* file, std::vector<int>& colours, png_uint_32& width,
-                   png_uint_32& height) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (png == nullptr || info == nullptr) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only through longjmp
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  width = png_get_image_width(png, info);
-  height = png_get_image_height(png, info);
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  std::vector<png_byte> row(width);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (const png_byte value : row) {
-      colours.push_back(value);
-    }
-  }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
+// The colour numbers of a PNG written by --screenshot; nothing when it does not read as a picture
+// of the raster's size.
 std::optional<Picture> picture_in_png(const std::string& path) {
-  // libpng's reader takes a C stream.
-  std::FILE* file = std::fopen(path.c_str(), "rb");  // NOLINT(cppcoreguidelines-owning-memory)
-  if (file == nullptr) {
-    return std::nullopt;
-  }
-  std::vector<int> colours;
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  const bool read = read_png_rows(file, colours, width, height);
-  std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-  if (!read || width != GraphicsScreen::width_px || height != GraphicsScreen::height_px) {
+  const testing::DecodedPng decoded = testing::decode_png(path);
+  if (!decoded.ok || decoded.width != GraphicsScreen::width_px ||
+      decoded.height != GraphicsScreen::height_px) {
     return std::nullopt;
   }
   Picture picture;
-  picture.colours = std::move(colours);
+  picture.colours.assign(decoded.pixels.begin(), decoded.pixels.end());
   return picture;
 }
 
@@ -110,7 +68,7 @@ class RecordSession {
   }
 
   void start(const std::vector<std::string>& arguments) {
-    window_.reset();
+    window_.forget();
     program_.reset();
     std::vector<std::string> command = {DIVESIM_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -121,29 +79,10 @@ class RecordSession {
   ChildProcess& program() { return *program_; }
   XClient& client() { return client_; }
 
-  std::optional<Picture> picture() {
-    if (!window_) {
-      window_ = client_.find_window(window_title);
-    }
-    if (!window_) {
-      window_ = client_.find_window(paused_title);
-    }
-    if (!window_) {
-      return std::nullopt;
-    }
-    const auto shown = client_.capture(*window_);
-    return shown ? std::optional<Picture>(shown->sample()) : std::nullopt;
-  }
-
   // Polls the window until `shows` holds of its picture; false if it never did or the program
   // ended first.
-  template <typename Condition>
-  bool wait_for(Condition shows) {
-    return eventually([&] {
-             const auto shown = picture();
-             return (shown && shows(*shown)) || program_->exit_status().has_value();
-           }) &&
-           !program_->exit_status().has_value();
+  bool wait_for(const std::function<bool(const Picture&)>& shows) {
+    return window_.wait_for(*program_, shows);
   }
 
   // Until the title says whether the dive is paused.
@@ -156,16 +95,16 @@ class RecordSession {
   }
 
   void close_window() {
-    if (window_) {
-      client_.send_delete_window(*window_);
+    if (const auto shown = window_.id()) {
+      client_.send_delete_window(*shown);
     }
   }
 
  private:
   XvfbServer xvfb_;
   XClient client_;
+  ProgramWindow window_{client_, {window_title, paused_title}};
   std::optional<ChildProcess> program_;
-  std::optional<XClient::WindowId> window_;
 };
 
 bool shows_intro_page(const Picture& p) {
@@ -183,26 +122,9 @@ bool shows_depth(const Picture& p, const std::string& depth) {
 }
 
 class RecordReplayEndToEnd : public ::testing::Test {
- public:
-  RecordReplayEndToEnd(const RecordReplayEndToEnd&) = delete;
-  RecordReplayEndToEnd& operator=(const RecordReplayEndToEnd&) = delete;
-  RecordReplayEndToEnd(RecordReplayEndToEnd&&) = delete;
-  RecordReplayEndToEnd& operator=(RecordReplayEndToEnd&&) = delete;
-  ~RecordReplayEndToEnd() override {
-    if (!folder.empty()) {
-      std::filesystem::remove_all(folder);
-    }
-  }
-
  protected:
-  RecordReplayEndToEnd() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      folder = pattern;
-    }
-  }
-
-  std::string folder;
+  testing::TempFolder temp_folder{"divesim-e2e"};
+  std::string folder = temp_folder.path();
 };
 
 TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPictureShown) {

@@ -3,7 +3,6 @@
 #include "record/kept_dive.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "dive/dive_loop.hpp"
 #include "run_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace divesim {
 namespace {
@@ -22,25 +22,8 @@ std::string scan(int code) {
 }
 
 class KeptDiveTest : public ::testing::Test {
- public:
-  KeptDiveTest(const KeptDiveTest&) = delete;
-  KeptDiveTest& operator=(const KeptDiveTest&) = delete;
-  KeptDiveTest(KeptDiveTest&&) = delete;
-  KeptDiveTest& operator=(KeptDiveTest&&) = delete;
-  ~KeptDiveTest() override {
-    if (!folder.empty()) {
-      std::filesystem::remove_all(folder);
-    }
-  }
-
  protected:
-  KeptDiveTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-kept-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      folder = pattern;
-    }
-    screen.attach_console(console);
-  }
+  KeptDiveTest() { screen.attach_console(console); }
 
   [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
     std::string path = folder + "/" + name;
@@ -55,7 +38,8 @@ class KeptDiveTest : public ::testing::Test {
     return text.str();
   }
 
-  std::string folder;
+  testing::TempFolder temp_folder{"divesim-kept"};
+  std::string folder = temp_folder.path();
   GraphicsScreen screen;
   TextConsole console{screen};
 };

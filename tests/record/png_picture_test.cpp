@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -19,92 +16,18 @@
 #include <vector>
 
 #include "console/text_console.hpp"
+#include "support/decoded_png.hpp"
+#include "support/temp_folder.hpp"
 
 namespace divesim {
 namespace {
 
-// A PNG file as libpng's full reader sees it: header, palette, and one byte per pixel.
-struct DecodedPng {
-  bool ok = false;
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  int bit_depth = 0;
-  int colour_type = 0;
-  std::vector<Rgb> palette;
-  std::vector<std::uint8_t> pixels;
-
-  [[nodiscard]] std::uint8_t at(std::size_t column, std::size_t row) const {
-    return pixels[row * width + column];
-  }
-};
-
-// Everything that libpng's longjmp may skip lives in `decoded`, which the caller owns; the rows
-// are read into it only after the header has been checked.
-bool read_png(std::FILE* file, DecodedPng& decoded) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (png == nullptr || info == nullptr) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  // NOLINTNEXTLINE(cert-err52-cpp): libpng reports its errors only through longjmp
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  decoded.width = png_get_image_width(png, info);
-  decoded.height = png_get_image_height(png, info);
-  decoded.bit_depth = png_get_bit_depth(png, info);
-  decoded.colour_type = png_get_color_type(png, info);
-  png_colorp colours = nullptr;
-  int colour_count = 0;
-  if (png_get_PLTE(png, info, &colours, &colour_count) != 0) {
-    for (int at = 0; at < colour_count; ++at) {
-      decoded.palette.push_back({colours[at].red, colours[at].green, colours[at].blue});
-    }
-  }
-  png_set_packing(png);  // one byte per pixel, whatever the bit depth
-  png_read_update_info(png, info);
-  decoded.pixels.resize(static_cast<std::size_t>(decoded.width) * decoded.height);
-  for (png_uint_32 row = 0; row < decoded.height; ++row) {
-    png_read_row(png, &decoded.pixels[static_cast<std::size_t>(row) * decoded.width], nullptr);
-  }
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-DecodedPng decode(const std::string& path) {
-  DecodedPng decoded;
-  // libpng's reader takes a C stream.
-  std::FILE* file = std::fopen(path.c_str(), "rb");  // NOLINT(cppcoreguidelines-owning-memory)
-  if (file != nullptr) {
-    decoded.ok = read_png(file, decoded);
-    std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-  }
-  return decoded;
-}
+using testing::decode_png;
+using testing::DecodedPng;
 
 class PngPictureTest : public ::testing::Test {
- public:
-  PngPictureTest(const PngPictureTest&) = delete;
-  PngPictureTest& operator=(const PngPictureTest&) = delete;
-  PngPictureTest(PngPictureTest&&) = delete;
-  PngPictureTest& operator=(PngPictureTest&&) = delete;
-  ~PngPictureTest() override {
-    if (!folder.empty()) {
-      std::filesystem::remove_all(folder);
-    }
-  }
-
  protected:
   PngPictureTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "divesim-png-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      folder = pattern;
-    }
     screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
@@ -125,7 +48,8 @@ class PngPictureTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder;
+  testing::TempFolder temp_folder{"divesim-png"};
+  std::string folder = temp_folder.path();
   GraphicsScreen screen;
   TextConsole console{screen};
 };
@@ -153,7 +77,7 @@ TEST_F(PngPictureTest, HoldsTheRasterPixelForPixelInAPaletteOfTheColoursShown) {
   ASSERT_FALSE(folder.empty());
   const std::string path = folder + "/picture.png";
   ASSERT_EQ(write_png(path, screen, 0), "");
-  const DecodedPng decoded = decode(path);
+  const DecodedPng decoded = decode_png(path);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 320U);
   EXPECT_EQ(decoded.height, 200U);
@@ -177,8 +101,8 @@ TEST_F(PngPictureTest, ScaledToTheWindowsShapeByNearestNeighbour) {
   const std::string two = folder + "/two.png";
   ASSERT_EQ(write_png(one, screen, 1), "");
   ASSERT_EQ(write_png(two, screen, 2), "");
-  const DecodedPng once = decode(one);
-  const DecodedPng twice = decode(two);
+  const DecodedPng once = decode_png(one);
+  const DecodedPng twice = decode_png(two);
   ASSERT_TRUE(once.ok);
   ASSERT_TRUE(twice.ok);
   EXPECT_EQ(once.width, 320U);
@@ -246,7 +170,7 @@ TEST_F(PngPictureTest, ReplacesAnOlderFileWhole) {
   const std::string path = folder + "/picture.png";
   std::ofstream(path) << "an older file, longer than nothing";
   ASSERT_EQ(write_png(path, screen, 0), "");
-  EXPECT_TRUE(decode(path).ok);
+  EXPECT_TRUE(decode_png(path).ok);
   EXPECT_EQ(files_in_folder(), std::set<std::string>{"picture.png"});
 }
 
