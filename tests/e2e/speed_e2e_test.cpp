@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,33 +50,17 @@ class SpeedSession {
   ChildProcess& program() { return program_; }
   XClient& client() { return client_; }
 
-  std::optional<Picture> picture() {
-    if (!window_) {
-      window_ = client_.find_window(window_title);
-    }
-    if (!window_) {
-      return std::nullopt;
-    }
-    const auto shown = client_.capture(*window_);
-    return shown ? std::optional<Picture>(shown->sample()) : std::nullopt;
-  }
-
   // Polls the window until `shows` holds of its picture; false if it never did, or the program
   // ended first.
-  template <typename Condition>
-  bool wait_for(Condition shows) {
-    return eventually([&] {
-             const auto shown = picture();
-             return (shown && shows(*shown)) || program_.exit_status().has_value();
-           }) &&
-           !program_.exit_status().has_value();
+  bool wait_for(const std::function<bool(const Picture&)>& shows) {
+    return window_.wait_for(program_, shows);
   }
 
  private:
   XvfbServer xvfb_;
   ChildProcess program_;
   XClient client_;
-  std::optional<XClient::WindowId> window_;
+  ProgramWindow window_{client_, {window_title}};
 };
 
 TEST(SpeedOption, TwoHundredSimulatedSecondsPassEachRealSecond) {

@@ -7,7 +7,6 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <sys/wait.h>
@@ -16,7 +15,6 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -86,46 +84,6 @@ class XProbe {
   [[nodiscard]] Place screen() const {
     return {0, 0, DisplayWidth(display_, DefaultScreen(display_)),
             DisplayHeight(display_, DefaultScreen(display_))};
-  }
-
-  // The window's client area as it shows: each pixel's RGB as the X server gives it for the
-  // pixel value through the window's colour map, so any depth and visual reads right.
-  std::optional<Capture> capture(Window window) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
-        attributes.map_state != IsViewable) {
-      return std::nullopt;
-    }
-    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return std::nullopt;
-    }
-    Capture shown;
-    shown.width = attributes.width;
-    shown.height = attributes.height;
-    shown.pixels.reserve(static_cast<std::size_t>(shown.width) *
-                         static_cast<std::size_t>(shown.height));
-    std::map<unsigned long, Rgb> colours;
-    for (int y = 0; y < shown.height; ++y) {
-      for (int x = 0; x < shown.width; ++x) {
-        const unsigned long value = XGetPixel(image, x, y);
-        auto found = colours.find(value);
-        if (found == colours.end()) {
-          XColor colour{};
-          colour.pixel = value;
-          XQueryColor(display_, attributes.colormap, &colour);
-          found = colours
-                      .emplace(value, Rgb{static_cast<std::uint8_t>(colour.red >> 8U),
-                                          static_cast<std::uint8_t>(colour.green >> 8U),
-                                          static_cast<std::uint8_t>(colour.blue >> 8U)})
-                      .first;
-        }
-        shown.pixels.push_back(found->second);
-      }
-    }
-    XDestroyImage(image);
-    return shown;
   }
 
   // The window's _NET_WM_STATE says full screen.
@@ -330,9 +288,11 @@ class WindowSession {
     return shown ? probe_->place(*shown) : std::nullopt;
   }
 
+  // Each pixel's RGB as the X server gives it for the pixel value through the window's colour
+  // map, so that any depth and visual reads right.
   std::optional<Capture> capture() {
     const auto shown = window();
-    return shown ? probe_->capture(*shown) : std::nullopt;
+    return shown ? client_->capture(*shown, XClient::ColourReading::colour_map) : std::nullopt;
   }
 
   // Waits until the window's picture satisfies `shows`; a failure says what the window showed.
@@ -467,6 +427,15 @@ std::function<bool(const Picture&)> shows_depth(const std::string& depth) {
   return ::testing::AssertionSuccess();
 }
 
+// The window as it shows now is letterboxed exactly.
+::testing::AssertionResult shows_letterboxed(WindowSession& session) {
+  const auto shown = session.capture();
+  if (!shown) {
+    return ::testing::AssertionFailure() << "the window shows nothing";
+  }
+  return letterboxed_exactly(*shown);
+}
+
 // The introduction page, letterboxed, whole. A window narrower than the picture (a 320 x 200
 // screen shows it 266 x 200) leaves out picture columns but keeps every row: there, the last text
 // row, "hit the spacebar to continue" on row 23, must have its ink on the screen.
@@ -515,6 +484,12 @@ bool shows_whole_intro_page(const Capture& shown) {
   return session.wait_for("the dive display", shows_depth(" 0 "));
 }
 
+// The right arrow ends the dive, and the program ends with status 0.
+::testing::AssertionResult ends_at_the_right_arrow(WindowSession& session) {
+  session.client().tap("Right");
+  return ended_with_status(session.program(), 0);
+}
+
 const Place windowed{160, 152, 960, 720};  // the default window, centred on 1280 x 1024
 const Place whole_screen{0, 0, 1280, 1024};
 
@@ -536,16 +511,13 @@ TEST_P(FullScreenTest, ShowsTheWholePictureLetterboxedAndF11PutsTheWindowBack) {
     session.client().tap("F11");
     ASSERT_TRUE(
         session.wait_for_place(whole_screen, "the whole dive display", shows_whole_dive_display));
-    const auto full = session.capture();
-    ASSERT_TRUE(full);
-    EXPECT_TRUE(letterboxed_exactly(*full));
+    EXPECT_TRUE(shows_letterboxed(session));
     session.client().tap("F11");
     ASSERT_TRUE(
         session.wait_for_place(*opened, "the whole dive display", shows_whole_dive_display));
   }
   EXPECT_FALSE(session.probe().full_screen_state(*session.window()));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, FullScreenTest,
@@ -603,8 +575,7 @@ TEST_P(StartTest, OpensAtItsPlaceShowingTheWholePage) {
       GetParam().place, "the key-help page", [&shown](const Capture& now) {
         return letterboxed_exactly(now) && now.pixels != shown->pixels;
       }));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -630,17 +601,12 @@ TEST_P(ColourDepthTest, ShowsThePagesAndTheDiveInExactColours) {
   ASSERT_TRUE(reach_dive(session));
   session.client().tap("Down");
   ASSERT_TRUE(session.wait_for("the depth of 2 ft", shows_depth(" 2 ")));
-  const auto shown = session.capture();
-  ASSERT_TRUE(shown);
-  EXPECT_TRUE(letterboxed_exactly(*shown));
+  EXPECT_TRUE(shows_letterboxed(session));
   session.client().tap("F11");
   ASSERT_TRUE(
       session.wait_for_place(whole_screen, "the whole dive display", shows_whole_dive_display));
-  const auto full = session.capture();
-  ASSERT_TRUE(full);
-  EXPECT_TRUE(letterboxed_exactly(*full));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(shows_letterboxed(session));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ColourDepthTest, ::testing::Values("30", "16", "8"),
@@ -671,8 +637,7 @@ TEST(WindowKeys, FullScreenKeysLeaveThePagesStandingAndShiftAloneEndsThem) {
   ASSERT_TRUE(session.wait_for_place(windowed, "the key-help page", shows_key_help_page));
   session.client().tap("Shift_R");
   ASSERT_TRUE(session.wait_for("the dive display at the surface", shows_depth(" 0 ")));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 // While the dive waits in the pause the title says so; on the pages and while it runs it is
@@ -693,8 +658,7 @@ TEST(WindowTitle, SaysPausedOnlyInThePause) {
   session.client().tap("Down");
   ASSERT_TRUE(session.wait_for_title(title));
   ASSERT_TRUE(session.wait_for("the depth of 2 ft", shows_depth(" 2 ")));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 // Num Lock switched by another program while the window has the focus: the keypad's 2 types a
@@ -720,8 +684,7 @@ TEST(NumLock, SwitchedByAnotherProgramIsReadFromEachKey) {
   ASSERT_TRUE(numlockx("off"));
   session.client().tap("KP_Down");  // ends the pause, and steers in the next tick
   ASSERT_TRUE(session.wait_for("the depth of 4 ft", shows_depth(" 4 ")));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 // Ends the stop of a process when it goes out of scope, whatever the test did before.
@@ -776,8 +739,7 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
   }
   session.client().tap("Down");
   ASSERT_TRUE(session.wait_for("the depth of 2 ft", shows_depth(" 2 ")));
-  session.client().tap("Right");
-  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
 // The X server going away while the dive runs is a fatal error in the program's own words.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -343,7 +344,7 @@ std::optional<XClient::WindowId> XClient::find_window(const std::string& title) 
   return found;
 }
 
-std::optional<Capture> XClient::capture(WindowId window) {
+std::optional<Capture> XClient::capture(WindowId window, ColourReading reading) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
       attributes.map_state != IsViewable) {
@@ -368,11 +369,29 @@ std::optional<Capture> XClient::capture(WindowId window) {
             ? 0
             : (((value & mask) >> static_cast<unsigned>(shift)) * 255 + largest / 2) / largest);
   };
+  // A screen shows few colours: each pixel value is looked up in the colour map once.
+  std::map<unsigned long, Rgb> looked_up;
+  const auto rgb_of = [&](unsigned long value) {
+    if (reading == ColourReading::channel_masks) {
+      return Rgb{channel(value, image->red_mask), channel(value, image->green_mask),
+                 channel(value, image->blue_mask)};
+    }
+    auto found = looked_up.find(value);
+    if (found == looked_up.end()) {
+      XColor colour{};
+      colour.pixel = value;
+      XQueryColor(display_, attributes.colormap, &colour);
+      found = looked_up
+                  .emplace(value, Rgb{static_cast<std::uint8_t>(colour.red >> 8U),
+                                      static_cast<std::uint8_t>(colour.green >> 8U),
+                                      static_cast<std::uint8_t>(colour.blue >> 8U)})
+                  .first;
+    }
+    return found->second;
+  };
   for (int y = 0; y < capture.height; ++y) {
     for (int x = 0; x < capture.width; ++x) {
-      const unsigned long value = XGetPixel(image, x, y);
-      capture.pixels.push_back({channel(value, image->red_mask), channel(value, image->green_mask),
-                                channel(value, image->blue_mask)});
+      capture.pixels.push_back(rgb_of(XGetPixel(image, x, y)));
     }
   }
   XDestroyImage(image);
@@ -484,6 +503,28 @@ void XClient::uncover(WindowId cover) {
   XUnmapWindow(display_, cover);
   XDestroyWindow(display_, cover);
   XSync(display_, False);
+}
+
+std::optional<Picture> ProgramWindow::picture() {
+  for (const std::string& title : titles_) {
+    if (!window_) {
+      window_ = client_->find_window(title);
+    }
+  }
+  if (!window_) {
+    return std::nullopt;
+  }
+  const auto shown = client_->capture(*window_);
+  return shown ? std::optional<Picture>(shown->sample()) : std::nullopt;
+}
+
+bool ProgramWindow::wait_for(ChildProcess& program,
+                             const std::function<bool(const Picture&)>& shows) {
+  return eventually([&] {
+           const auto shown = picture();
+           return (shown && shows(*shown)) || program.exit_status().has_value();
+         }) &&
+         !program.exit_status().has_value();
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/graphics_screen.hpp"
@@ -139,8 +140,13 @@ class XClient {
 
   // The mapped top-level window with this title, if there is one.
   std::optional<WindowId> find_window(const std::string& title);
+  // How a captured pixel value becomes RGB: by the image's channel masks, which serves any
+  // true-colour screen; or as the X server gives it for the value through the window's colour
+  // map, which serves any depth and visual, colour-mapped ones too.
+  enum class ColourReading : std::uint8_t { channel_masks, colour_map };
   // Nothing if the window is gone or not yet viewable.
-  std::optional<Capture> capture(WindowId window);
+  std::optional<Capture> capture(WindowId window,
+                                 ColourReading reading = ColourReading::channel_masks);
   // Press and release, through XTest, with a pause of a few milliseconds after each event.
   void tap(const std::string& key_name);
   // Presses the keys in order and releases them in reverse: {"Alt_L", "Return"}.
@@ -173,6 +179,28 @@ class XClient {
 
  private:
   _XDisplay* display_ = nullptr;
+};
+
+// The program's window as the test's client sees it: found by any of its titles once it is
+// shown, and read back as a picture.
+class ProgramWindow {
+ public:
+  ProgramWindow(XClient& client, std::vector<std::string> titles)
+      : client_(&client), titles_(std::move(titles)) {}
+
+  // The window's picture; nothing while no window with one of the titles is shown.
+  std::optional<Picture> picture();
+  // Polls the window until `shows` holds of its picture; false if it never did, or `program`
+  // ended first.
+  bool wait_for(ChildProcess& program, const std::function<bool(const Picture&)>& shows);
+  [[nodiscard]] std::optional<XClient::WindowId> id() const { return window_; }
+  // Looks for the window anew, as for a program started again.
+  void forget() { window_.reset(); }
+
+ private:
+  XClient* client_;
+  std::vector<std::string> titles_;
+  std::optional<XClient::WindowId> window_;
 };
 
 // Polls `condition` until it holds or `limit` has passed.
