@@ -74,6 +74,16 @@ SDL_Rect to_sdl(const ClientRect& rect) {
   return {rect.x, rect.y, rect.width, rect.height};
 }
 
+// The frame's four colours as pixel values in `format`.
+std::array<std::uint32_t, 4> mapped_colours(const Frame& frame, const SDL_PixelFormat* format) {
+  std::array<std::uint32_t, 4> mapped{};
+  for (std::size_t colour = 0; colour < mapped.size(); ++colour) {
+    const Rgb& rgb = frame.colours[colour];
+    mapped[colour] = SDL_MapRGB(format, rgb.red, rgb.green, rgb.blue);
+  }
+  return mapped;
+}
+
 }  // namespace
 
 std::string open_video() {
@@ -177,21 +187,6 @@ std::string Window::choose_presenter() {
     presenter_ = Presenter::renderer;
     return true;
   };
-  const auto drop_renderer = [this] {
-    if (texture_format_ != nullptr) {
-      SDL_FreeFormat(texture_format_);
-      texture_format_ = nullptr;
-    }
-    if (texture_ != nullptr) {
-      SDL_DestroyTexture(texture_);
-      texture_ = nullptr;
-    }
-    if (renderer_ != nullptr) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
-  };
-
   // A renderer the user chose with SDL_RENDER_DRIVER comes first.
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen != nullptr && *chosen != '\0') {
@@ -234,8 +229,7 @@ std::string Window::choose_presenter() {
   return causes;
 }
 
-void Window::destroy() {
-  x11_surface_.reset();
+void Window::drop_renderer() {
   if (texture_format_ != nullptr) {
     SDL_FreeFormat(texture_format_);
     texture_format_ = nullptr;
@@ -248,6 +242,11 @@ void Window::destroy() {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }
+}
+
+void Window::destroy() {
+  x11_surface_.reset();
+  drop_renderer();
   if (window_ != nullptr) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -261,26 +260,20 @@ void Window::show(const Frame& frame, const FrameUpdate& update) {
   if (!update.colours && update.pixels.empty()) {
     return;
   }
-  switch (presenter_) {
-    case Presenter::window_surface:
-      paint_surface(frame, update.pixels, update.colours);
-      break;
-    case Presenter::x11_surface:
-      x11_surface_->paint(frame.pixels, frame.colours, update.pixels, update.colours);
-      break;
-    case Presenter::renderer:
-      paint_renderer(frame);
-      break;
-  }
+  paint(frame, update.pixels, update.colours);
 }
 
 void Window::repaint(const Frame& frame) {
+  paint(frame, {}, true);
+}
+
+void Window::paint(const Frame& frame, const ChangedRegion& region, bool everything) {
   switch (presenter_) {
     case Presenter::window_surface:
-      paint_surface(frame, {}, true);
+      paint_surface(frame, region, everything);
       break;
     case Presenter::x11_surface:
-      x11_surface_->paint(frame.pixels, frame.colours, {}, true);
+      x11_surface_->paint(frame.pixels, frame.colours, region, everything);
       break;
     case Presenter::renderer:
       paint_renderer(frame);
@@ -298,11 +291,7 @@ void Window::paint_surface(const Frame& frame, const ChangedRegion& region, bool
     scaler_ = PictureScaler(picture_rect(surface->w, surface->h));
     everything = true;
   }
-  std::array<std::uint32_t, 4> shown{};
-  for (std::size_t colour = 0; colour < shown.size(); ++colour) {
-    const Rgb& rgb = frame.colours[colour];
-    shown[colour] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
-  }
+  const std::array<std::uint32_t, 4> shown = mapped_colours(frame, surface->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     return;
   }
@@ -339,11 +328,7 @@ void Window::paint_surface(const Frame& frame, const ChangedRegion& region, bool
 }
 
 void Window::paint_renderer(const Frame& frame) {
-  std::array<std::uint32_t, 4> shown{};
-  for (std::size_t colour = 0; colour < shown.size(); ++colour) {
-    const Rgb& rgb = frame.colours[colour];
-    shown[colour] = SDL_MapRGB(texture_format_, rgb.red, rgb.green, rgb.blue);
-  }
+  const std::array<std::uint32_t, 4> shown = mapped_colours(frame, texture_format_);
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) == 0) {

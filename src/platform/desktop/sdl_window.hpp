@@ -65,12 +65,15 @@ class Window {
   enum class Presenter : std::uint8_t { window_surface, x11_surface, renderer };
 
   std::string choose_presenter();
+  void drop_renderer();
   [[nodiscard]] bool full_screen() const;
   void set_full_screen(bool full_screen);
   // The client area the window has when it is not full screen and no earlier place is known:
   // the default size, centred on its display.
   [[nodiscard]] ClientRect default_place() const;
   [[nodiscard]] ClientRect display_bounds() const;
+  // The changed region of `frame`, or everything, the way the chosen presenter shows pictures.
+  void paint(const Frame& frame, const ChangedRegion& region, bool everything);
   void paint_surface(const Frame& frame, const ChangedRegion& region, bool everything);
   void paint_renderer(const Frame& frame);
 
