@@ -23,6 +23,7 @@ struct FileText {
 
 FileText read_whole_file(const std::string& path) {
   FileText file;
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     file.error = errno;
@@ -90,6 +91,7 @@ std::string KeyLogFile::open(const std::string& path) {
   if (descriptor_ >= 0) {
     ::close(descriptor_);
   }
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode is its third argument
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor_ < 0) {
     return "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
@@ -97,6 +99,7 @@ std::string KeyLogFile::open(const std::string& path) {
   return {};
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes to the file
 bool KeyLogFile::write_line(std::string_view line) {
   if (descriptor_ < 0) {
     return false;
