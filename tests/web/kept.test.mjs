@@ -116,6 +116,34 @@ describe('kept dives', () => {
     }
   });
 
+  test('a link put into the address of the open page replays its dive; a bad one is said', async () => {
+    const site = await openSite(browser);
+    try {
+      const { page } = site;
+      await expectPicture(page, []);
+      await page.keyboard.press('KeyQ');
+      await expectPicture(page, ['wait:q']);
+      // Bad: the dive in progress goes on.
+      await page.evaluate(() => {
+        location.hash = '#1!!';
+      });
+      await expectNote(page, 'cannot be in it.');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:q', 'wait:left']);
+      // A down arrow that ends page 1 and a left arrow that ends page 2 and pauses tick 2 (at 2
+      // ft, where the dive in progress is at the surface): the log is over at tick 1, before any
+      // time has passed.
+      await page.evaluate(() => {
+        location.hash = '#1AHwBfQ';
+      });
+      await expectNote(page, 'The replay is over');
+      await advance(page, 2 * period_ms);
+      await expectPicture(page, ['wait:down', 'wait:left']);
+    } finally {
+      await site.close();
+    }
+  });
+
   test('Save offers the key log; Load replays it, from the file chooser or a dropped file', async () => {
     const flown = await openSite(browser);
     const chosen = { close: async () => {} };
@@ -204,6 +232,8 @@ describe('kept dives', () => {
       await expectTurnedOff(page);
       assert.deepEqual(eventLines((await save(page)).text),
         ['page 1 space', 'page 2 left', 'pause 2 right']);
+      assert.ok(await page.evaluate(() => document.activeElement === document.body),
+        'the button took the focus');
       // The key that turns it on is not the new run's.
       await page.keyboard.press('Space');
       await expectPicture(page, []);

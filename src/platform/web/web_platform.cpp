@@ -213,12 +213,27 @@ EM_JS(void, install_log_loading, (int largest_size), {
       take(event.dataTransfer.files[0]);
     }
   });
+  // A link to a dive put into the address of the open page replays it as opening it would (the
+  // page's own Share changes the address without this event).
+  window.addEventListener('hashchange', function() {
+    Module.divesimNewAddress = true;
+    if (Module.divesimWake) {
+      Module.divesimWake();
+    }
+  });
   // A click on a control leaves the focus where it was, so that no key reaches a button.
   for (const button of document.querySelectorAll('#controls button')) {
     button.addEventListener('mousedown', function(event) {
       event.preventDefault();
     });
   }
+});
+
+// Whether the page's address has changed since the last call.
+EM_JS(int, take_new_address, (), {
+  const changed = Module.divesimNewAddress === true;
+  Module.divesimNewAddress = false;
+  return changed ? 1 : 0;
 });
 
 // The size of the log file waiting to be taken, -1 when there is none, -2 when it is too large.
@@ -354,16 +369,18 @@ class Page {
 
   void show(PageState state, const char* text = "") {
     state_ = state;
+    started_ = true;
     show_page_state(static_cast<int>(state), text);
     place();
   }
 
-  // Before the first run: a dive in the page's address is replayed by it; one that does not
-  // decode is said so, and the run starts afresh.
-  void start_from_address() {
+  // Before the first run, and when the address changes: a dive in the page's address is to be
+  // replayed by the next run (true); one that does not decode is said so (false), and the run
+  // starts afresh, or the one in progress goes on.
+  bool take_address() {
     const int size = address_fragment_size();
     if (kept_ == nullptr || size == 0) {
-      return;
+      return false;
     }
     std::string fragment(static_cast<std::size_t>(size) + 1, '\0');
     copy_address_fragment(fragment.data(), size + 1);
@@ -371,10 +388,11 @@ class Page {
     CheckedKeyLogReading reading = decode_key_log_from_link(fragment);
     if (reading.fault) {
       note("The dive in this page's address cannot be shown: " + link_fault_text(*reading.fault) +
-           ". The dive computer starts afresh.");
-      return;
+           (started_ ? "." : ". The dive computer starts afresh."));
+      return false;
     }
     replay(std::move(reading.checked), "Replaying the dive in this page's address");
+    return true;
   }
 
   // Runs the program once. A FatalError it throws ends the run with status 1 and its cause.
@@ -402,8 +420,12 @@ class Page {
       note("The replay is over; the keys are yours again.");
     }
     sleep_until_woken(timeout_ms);
-    if (take_loaded_log() && state_ == PageState::running) {
-      throw NewRun{};
+    const bool new_address = take_new_address() != 0 && take_address();
+    if (new_address || take_loaded_log()) {
+      if (state_ == PageState::running) {
+        throw NewRun{};
+      }
+      turn_on_ = true;  // the computer was off: it turns on to replay the dive
     }
   }
 
@@ -566,7 +588,6 @@ class Page {
       return false;
     }
     replay(std::move(reading.checked), "Replaying " + name);
-    turn_on_ = true;
     return true;
   }
 
@@ -588,6 +609,7 @@ class Page {
   BrowserKeyboard keyboard_;
   std::array<ButtonTarget, buttons.size()> button_targets_{};
   PageState state_ = PageState::running;
+  bool started_ = false;  // the first run has begun
   bool turn_on_ = false;
   bool replay_noted_ = false;  // the note says that a replay plays
 };
@@ -662,7 +684,7 @@ int run_platform(const Program& program, const PlatformOptions& options) {
     options.kept_dive->record_runs_in_memory();
     tap = options.kept_dive->keyboard_tap();
   }
-  page.start_from_address();
+  page.take_address();
   for (;;) {
     GraphicsScreen screen;
     TextConsole console(screen);
