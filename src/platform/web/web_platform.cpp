@@ -318,7 +318,8 @@ std::string link_fault_text(const LogFault& fault) {
   return "at its key " + std::to_string(fault.line) + ", " + fault.what;
 }
 
-// The page's event handlers and what they share with the program. Lives for the whole run.
+// The page's event handlers and what they share with the program. Lives as long as
+// run_platform, through all its runs.
 class Page {
  public:
   // `kept` keeps every run's keys, or is null when the program keeps none.
