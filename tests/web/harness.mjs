@@ -72,6 +72,16 @@ export async function openSite(browser, { root = where('site'), query = '', cont
   };
 }
 
+// Opens the site as openSite does, runs `use` with it, and closes it whatever happens.
+export async function withSite(browser, options, use) {
+  const site = await openSite(browser, options);
+  try {
+    return await use(site);
+  } finally {
+    await site.close();
+  }
+}
+
 // Lets `ms` of the page's time pass, firing its timers in order.
 export async function advance(page, ms) {
   await page.clock.runFor(ms);

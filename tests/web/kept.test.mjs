@@ -7,7 +7,7 @@ import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 import {
   advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser,
-  openSite, period_ms, strikeAtOnce,
+  openSite, period_ms, strikeAtOnce, withSite,
 } from './harness.mjs';
 
 let browser;
@@ -117,8 +117,7 @@ describe('kept dives', () => {
   });
 
   test('a link put into the address of the open page replays its dive; a bad one is said', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('KeyQ');
@@ -139,9 +138,7 @@ describe('kept dives', () => {
       await expectNote(page, 'The replay is over');
       await advance(page, 2 * period_ms);
       await expectPicture(page, ['wait:down', 'wait:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('Save offers the key log; Load replays it, from the file chooser or a dropped file', async () => {
@@ -195,8 +192,7 @@ describe('kept dives', () => {
   });
 
   test('a log file that does not read is said on the page, and the dive goes on', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -213,14 +209,11 @@ describe('kept dives', () => {
       }
       await page.keyboard.press('ArrowLeft');
       await expectPicture(page, ['wait:space', 'wait:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('a run started after the right arrow is recorded afresh', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -240,8 +233,6 @@ describe('kept dives', () => {
       await page.keyboard.press('KeyQ');
       await expectPicture(page, ['wait:q']);
       assert.deepEqual(eventLines((await save(page)).text), ['page 1 q']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 });

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   advance, expectPicture, expectTurnedOff, launchBrowser, openSite, period_ms,
-  pressKeypadWithoutNumLock, recordKeyDowns, strikeAtOnce,
+  pressKeypadWithoutNumLock, recordKeyDowns, strikeAtOnce, withSite,
 } from './harness.mjs';
 
 let browser;
@@ -24,8 +24,7 @@ after(async () => {
 
 describe('keys', () => {
   test('the pages and the dive display are the native pictures after the same keys', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -36,14 +35,11 @@ describe('keys', () => {
       await page.keyboard.press('ArrowLeft');
       await advance(page, period_ms);
       await expectPicture(page, ['wait:space', 'wait:down', 'tick:3:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('cursor and keypad arrows steer; a left arrow that ends the pause pauses again', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await pressKeypadWithoutNumLock(page, 'Numpad2', 'ArrowDown', 40);
@@ -69,14 +65,11 @@ describe('keys', () => {
       await pressKeypadWithoutNumLock(page, 'Numpad6', 'ArrowRight', 39);
       await advance(page, period_ms);
       await expectTurnedOff(page);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('other keys do nothing, keep the page still and the focus where it is', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       const keyDowns = await recordKeyDowns(page);
       // Key as Playwright names it, and as the native renderer does.
@@ -112,14 +105,11 @@ describe('keys', () => {
       for (const { code, prevented } of await keyDowns()) {
         assert.ok(prevented, `${code} was left to the browser`);
       }
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('Shift pressed by itself ends a wait and queues nothing', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Shift');
@@ -136,14 +126,11 @@ describe('keys', () => {
       await page.keyboard.press('ArrowLeft');
       await advance(page, 2 * period_ms);
       await expectPicture(page, ['wait:shift', 'wait:left', 'wait:A', 'tick:3:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('a held key repeats, and each repeat is a press', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       const keyDowns = await recordKeyDowns(page);
       await expectPicture(page, []);
@@ -159,14 +146,11 @@ describe('keys', () => {
       await page.keyboard.up('ArrowLeft');
       assert.deepEqual((await keyDowns()).map(({ repeat }) => repeat),
         [false, false, true, true]);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('the key queue holds 16 keys and drops the rest', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -180,14 +164,11 @@ describe('keys', () => {
       // One tick a period, each taking one key, until the left arrow pauses.
       await advance(page, 20 * period_ms);
       await expectPicture(page, [...pause, `wait:${keys.join(',')}`]);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('pause and resume', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -202,14 +183,11 @@ describe('keys', () => {
       await page.keyboard.press('ArrowLeft');
       await advance(page, period_ms);
       await expectPicture(page, ['wait:space', 'wait:left', 'wait:space', 'tick:12:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('the browser keeps its reload and developer-tools keys', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       // Had F5 or F12 reached the program, the first of them would have ended the page.
@@ -217,14 +195,11 @@ describe('keys', () => {
       await page.keyboard.press('Space');
       await page.keyboard.press('ArrowLeft');
       await expectPicture(page, ['wait:space', 'wait:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('the right arrow turns the computer off; a key or the button starts it afresh', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('ArrowDown');
@@ -243,8 +218,6 @@ describe('keys', () => {
       await expectTurnedOff(page);
       await page.getByRole('button', { name: 'Turn on' }).click();
       await expectPicture(page, []);
-    } finally {
-      await site.close();
-    }
+    });
   });
 });

@@ -5,7 +5,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
   advance, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser, openSite, paths,
-  period_ms, timeout,
+  period_ms, timeout, withSite,
 } from './harness.mjs';
 
 let browser;
@@ -39,22 +39,18 @@ const activity = (page) => page.evaluate(() => ({ ...window.divesimActivity }));
 
 describe('page', () => {
   test('the site is three files and asks for nothing else; the title is "Dive computer"', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page, server, messages } = site;
       await expectPicture(page, []);
       assert.deepEqual([...server.requests].sort(), ['/', '/index.js', '/index.wasm']);
       assert.equal(await page.title(), 'Dive computer');
       assert.ok(await page.locator('#touch').isHidden(), 'touch keys on a desktop');
       assert.deepEqual(messages.filter((message) => message.startsWith('error')), []);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('the picture is the largest 4:3 box beside or above the controls, which never cover it', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       const sizes = [
@@ -91,14 +87,11 @@ describe('page', () => {
       await page.keyboard.press('ArrowRight');
       await expectTurnedOff(page);
       await expectControlsClear(page, 'turned off');
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('keys neither scroll a page that could scroll nor move the focus', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.evaluate(() => {
@@ -113,14 +106,11 @@ describe('page', () => {
         focus: document.activeElement === document.body,
       }));
       assert.deepEqual(state, { scrolled: 0, focus: true });
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('full screen by the button, Alt+Enter and F11, with the keys still the program\'s', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page } = site;
       const fullScreen = (on) => page.waitForFunction((want) =>
         (document.fullscreenElement !== null) === want, on);
@@ -139,9 +129,7 @@ describe('page', () => {
       await fullScreen(false);
       await page.keyboard.press('ArrowLeft');
       await expectPicture(page, ['wait:space', 'wait:left']);
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('on a touch screen the on-screen keys give the texts of their keys', async () => {
@@ -215,8 +203,7 @@ describe('page', () => {
   });
 
   test('after a frozen background tab or a stalled machine the dive goes on, no catching up', async () => {
-    const site = await openSite(browser);
-    try {
+    await withSite(browser, {}, async (site) => {
       const { page, context } = site;
       await expectPicture(page, []);
       // Tick 1 takes the space, tick 2 the down arrow; tick 3 waits for its turn.
@@ -238,9 +225,7 @@ describe('page', () => {
       await expectPicture(page, ['wait:space', 'wait:down', 'tick:4:left']);
       await session.detach();
       await other.close();
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('a fatal error shows Illegal function call and its cause, on the page and in the console', async () => {
