@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   divesim::PlatformOptions options;
   options.full_screen = chosen.full_screen;
   options.scale = chosen.scale;
-  options.keyboard_tap = kept.keyboard_tap();
   options.kept_dive = &kept;
   const int status = divesim::run_platform(
       [ticks_per_second = chosen.ticks_per_second, &kept](divesim::GraphicsScreen& screen,

@@ -14,13 +14,11 @@ class KeptDive;
 struct PlatformOptions {
   bool full_screen = false;
   int scale = 0;  // window size in picture pixels across per 320; 0: as large as fits, up to 3
-  // When set, the backend delivers every key press and key going down here instead of to the
-  // console, and this sink passes them on (a recorder or a replay). Called from the backend's
-  // keyboard thread or event handlers; it must outlive run_platform.
-  KeyboardSink* keyboard_tap = nullptr;
-  // The run's kept keys, for a backend that offers to save, load and share dives itself (the web
-  // page): it may have every run recorded in memory and a run replay a log, and then takes its
-  // keyboard tap from here. Null when there is nothing to keep; it must outlive run_platform.
+  // The run's kept keys (a recorder or a replay), or null when there is nothing to keep; it must
+  // outlive run_platform. When its keyboard_tap() is set, the backend delivers every key press
+  // and key going down there instead of to the console, from its keyboard thread or event
+  // handlers. A backend that offers to save, load and share dives itself (the web page) may have
+  // every run recorded in memory and a run replay a log.
   KeptDive* kept_dive = nullptr;
 };
 

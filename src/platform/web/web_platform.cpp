@@ -680,7 +680,7 @@ class PageTimer final : public TickTimer {
 // replay starts a run at once. Only a fatal error ends it for good.
 int run_platform(const Program& program, const PlatformOptions& options) {
   Page page(options.kept_dive);
-  KeyboardSink* tap = options.keyboard_tap;
+  KeyboardSink* tap = nullptr;
   if (options.kept_dive != nullptr) {
     options.kept_dive->record_runs_in_memory();
     tap = options.kept_dive->keyboard_tap();
