@@ -23,7 +23,19 @@ struct HeadlessStop {
 // unpaced, until the log is over, or with `at_tick` until tick `at_tick` has run; or until the
 // dive ends, if it ends first. The screen then holds the picture. Check the tick with
 // unreachable_tick first: a log that cannot get there stops where it is stuck.
-HeadlessStop replay_without_window(const CheckedKeyLog& log, std::optional<std::uint64_t> at_tick,
-                                   GraphicsScreen& screen, TextConsole& console);
+// `progress`, when given, is told of every tick before it runs.
+class ReplayProgress {
+ public:
+  ReplayProgress() = default;
+  ReplayProgress(const ReplayProgress&) = delete;
+  ReplayProgress& operator=(const ReplayProgress&) = delete;
+  ReplayProgress(ReplayProgress&&) = delete;
+  ReplayProgress& operator=(ReplayProgress&&) = delete;
+  virtual ~ReplayProgress() = default;
+  virtual void at_tick(std::uint64_t tick) = 0;
+};
+HeadlessStop replay_without_window(CheckedKeyLog log, std::optional<std::uint64_t> at_tick,
+                                   GraphicsScreen& screen, TextConsole& console,
+                                   ReplayProgress* progress = nullptr);
 
 }  // namespace divesim

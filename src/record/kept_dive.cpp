@@ -5,25 +5,37 @@
 
 namespace divesim {
 
-std::optional<KeptDive::Fault> KeptDive::open(const std::string& record_path,
-                                              const std::string& replay_path) {
+void KeptDive::open(const std::string& record_path, const std::string& replay_path) {
+  std::optional<FileIdentity> replayed;
   if (!replay_path.empty()) {
-    KeyLogFileReading reading = read_key_log_file(replay_path);
-    if (!reading.fault.empty()) {
-      return Fault{bad_log_status, reading.fault};
-    }
     replay_ =
-        std::make_unique<KeyReplay>(std::move(reading.checked), KeyReplay::AtLogEnd::hand_back);
+        std::make_unique<KeyReplay>(read_key_log_file(replay_path), KeyReplay::AtLogEnd::hand_back);
+    replayed = identity_of_path(replay_path);
   }
   if (!record_path.empty()) {
-    if (std::string fault = record_file_.open(record_path); !fault.empty()) {
-      return Fault{unwritable_status, fault};
-    }
-    record_path_ = record_path;
+    record_file_.open(record_path, replayed, replay_path);
+    recording_file_ = true;
     recorder_ = std::make_unique<KeyRecorder>(
-        [this](std::string_view line) { return record_file_.write_line(line); });
+        [this](std::string_view line) { record_file_.write_line(line); },
+        [this](const std::string& message) { recording_has_stopped(message); });
   }
-  return std::nullopt;
+}
+
+void KeptDive::begin_recording() {
+  if (recording_file_ && !record_file_.begun()) {
+    record_file_.begin(key_log_preamble());
+  }
+}
+
+void KeptDive::on_recording_stopped(std::function<void(const std::string& message)> listener) {
+  stop_listeners_.push_back(std::move(listener));
+}
+
+void KeptDive::recording_has_stopped(const std::string& message) {
+  recording_stopped_.store(true);
+  for (const auto& listener : stop_listeners_) {
+    listener(message);
+  }
 }
 
 void KeptDive::record_runs_in_memory() {
@@ -52,6 +64,7 @@ KeptDive::Attached KeptDive::attach(TextConsole& console, Pacer& pacer) {
   if (in_memory_) {
     start_run_in_memory();
   }
+  begin_recording();
   // The replay goes in next to the console and the pacer, the recorder around it: at each place
   // the recorder marks the place before the replay delivers the place's keys, which pass through
   // the recorder to the console before the platform's own wait hook runs (the page's blocks
@@ -75,24 +88,15 @@ KeptDive::Attached::~Attached() {
   }
 }
 
-std::optional<std::string> KeptDive::write_fault() const {
-  if (recorder_ && recorder_->write_failed()) {
-    return "writing the key log '" + record_path_ + "' failed; it holds the keys up to there";
-  }
-  return std::nullopt;
-}
-
 void KeptDive::start_run_in_memory() {
   replay_.reset();
   if (next_replay_) {
     replay_ = std::make_unique<KeyReplay>(std::move(*next_replay_), KeyReplay::AtLogEnd::hand_back);
     next_replay_.reset();
   }
-  memory_text_.clear();
-  recorder_ = std::make_unique<KeyRecorder>([this](std::string_view line) {
-    memory_text_.append(line).append("\n");
-    return true;
-  });
+  memory_text_ = key_log_preamble();
+  recorder_ = std::make_unique<KeyRecorder>(
+      [this](std::string_view line) { memory_text_.append(line).append("\n"); });
 }
 
 KeyboardSink* KeptDive::run_entry() {

@@ -2,10 +2,13 @@
 // and what the web page needs to keep each run's keys in memory and replay a log it was given.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
@@ -22,15 +25,6 @@ namespace divesim {
 // the replay feeds the recorder, the recorder the console. Either may be missing.
 class KeptDive {
  public:
-  // Exit statuses of the faults open() reports.
-  static constexpr int unwritable_status = 1;
-  static constexpr int bad_log_status = 2;
-
-  struct Fault {
-    int status = 0;
-    std::string message;  // one line, without the program's name
-  };
-
   KeptDive() = default;
   KeptDive(const KeptDive&) = delete;
   KeptDive& operator=(const KeptDive&) = delete;
@@ -38,9 +32,26 @@ class KeptDive {
   KeptDive& operator=(KeptDive&&) = delete;
   ~KeptDive() = default;
 
-  // Reads and checks the log to replay, then creates the log to record, each when its path is
-  // not empty. Nothing is created when the log to replay is bad.
-  std::optional<Fault> open(const std::string& record_path, const std::string& replay_path);
+  // Reads and checks the log to replay, then opens and locks the log to record (output_file.hpp's
+  // rules), each when its path is not empty, changing no file. Throws Fault: bad_input for a
+  // bad log to replay or a log to record that is the one replayed; failed for a log to record
+  // that cannot be written or that another run is recording.
+  void open(const std::string& record_path, const std::string& replay_path);
+
+  // Empties the log to record and writes its header to the disk, once the run can begin: the
+  // backend calls it with its window open, before the program starts (attach() does it if
+  // nobody did). Throws Fault (failed) if the header cannot be written; nothing to record,
+  // nothing done.
+  void begin_recording();
+
+  // The recording of a file stops at the first line that cannot be written (a full disk, say);
+  // the dive goes on. True from then on; any thread (a backend's window title may show it).
+  [[nodiscard]] bool recording_stopped() const { return recording_stopped_.load(); }
+  // Adds what is told, once, the moment the recording stops: the one-line message to say
+  // ("cannot write the key log 'F': why"). Called on the thread of the key whose line failed
+  // (a backend's keyboard thread), while that key is on its way to the console: it must not
+  // wait for the program thread nor call back into this object. Add them all before the run.
+  void on_recording_stopped(std::function<void(const std::string& message)> listener);
 
   // For a backend with no files that runs the program again and again and hands the dive to
   // the user itself (the web page), in place of the paths open() takes: from the next run on,
@@ -76,9 +87,6 @@ class KeptDive {
   };
   Attached attach(TextConsole& console, Pacer& pacer);
 
-  // A line of the recorded log could not be written (a full disk, say): what to say, or nothing.
-  [[nodiscard]] std::optional<std::string> write_fault() const;
-
  private:
   // The keyboard tap in memory mode: the keys go to the replay or the recorder of the run in
   // progress; between runs, nowhere.
@@ -95,8 +103,12 @@ class KeptDive {
   void start_run_in_memory();
   KeyboardSink* run_entry();
 
-  std::string record_path_;
+  void recording_has_stopped(const std::string& message);
+
   KeyLogFile record_file_;
+  bool recording_file_ = false;
+  std::atomic<bool> recording_stopped_ = false;
+  std::vector<std::function<void(const std::string&)>> stop_listeners_;
   bool in_memory_ = false;
   std::string memory_text_;
   std::optional<CheckedKeyLog> next_replay_;

@@ -147,10 +147,14 @@ std::optional<std::string> key_event_line(const KeyEvent& event) {
   return line.append(*name);
 }
 
+std::string key_log_preamble() {
+  return key_log_header() +
+         "\n# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the "
+         "key.\n";
+}
+
 std::string key_log_text(const KeyLog& log) {
-  std::string text = key_log_header() + "\n";
-  text +=
-      "# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the key.\n";
+  std::string text = key_log_preamble();
   for (const KeyEvent& event : log.events) {
     if (const auto line = key_event_line(event)) {
       text.append(*line).append("\n");
@@ -159,63 +163,52 @@ std::string key_log_text(const KeyLog& log) {
   return text;
 }
 
+std::optional<LogFault> KeyLogParser::read_line(std::string_view line) {
+  ++line_number_;
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  if (line.size() > key_log_longest_line) {
+    return LogFault{line_number_, "a line longer than " + std::to_string(key_log_longest_line) +
+                                      " bytes; no key log has one"};
+  }
+  if (line_number_ == 1) {
+    return read_header(line);
+  }
+  const std::vector<std::string_view> words = words_of(line);
+  if (words.empty()) {
+    return std::nullopt;
+  }
+  KeyEvent event;
+  if (auto fault = read_event(words, line_number_, event)) {
+    return fault;
+  }
+  if (previous_ && event.place < *previous_) {
+    return LogFault{line_number_, event.place.text() + " comes after " + previous_->text() +
+                                      ": the log goes back in time"};
+  }
+  previous_ = event.place;
+  log_.events.push_back(std::move(event));
+  return std::nullopt;
+}
+
 KeyLogReading parse_key_log(std::string_view text) {
+  KeyLogParser parser;
   KeyLogReading reading;
-  std::size_t line_number = 0;
   std::size_t at = 0;
-  std::optional<KeyPlace> previous;
-  while (at < text.size() || line_number == 0) {
-    ++line_number;
+  while (at < text.size() || parser.lines_read() == 0) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) {
       end = text.size();
     }
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line_number == 1) {
-      reading.fault = read_header(line);
-      if (reading.fault) {
-        return reading;
-      }
-      continue;
-    }
-    const std::vector<std::string_view> words = words_of(line);
-    if (words.empty()) {
-      continue;
-    }
-    KeyEvent event;
-    reading.fault = read_event(words, line_number, event);
+    reading.fault = parser.read_line(text.substr(at, end - at));
     if (reading.fault) {
       return reading;
     }
-    if (previous && event.place < *previous) {
-      reading.fault = LogFault{line_number, event.place.text() + " comes after " +
-                                                previous->text() + ": the log goes back in time"};
-      return reading;
-    }
-    previous = event.place;
-    reading.log.events.push_back(std::move(event));
+    at = end + 1;
   }
+  reading.log = std::move(parser).log();
   return reading;
-}
-
-std::string quoted_for_message(std::string_view text) {
-  std::string shown = "'";
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 32 && code <= 126) {
-      shown += c;
-    } else {
-      constexpr std::string_view hex_digits = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += hex_digits[code >> 4U];
-      shown += hex_digits[code & 15U];
-    }
-  }
-  return shown + "'";
 }
 
 }  // namespace divesim

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "record/message_text.hpp"
+
 namespace divesim {
 
 inline constexpr std::string_view key_log_format = "divesim-key-log";
@@ -31,6 +33,9 @@ inline constexpr int key_log_version = 1;
 // The largest tick a log may name: over three years of simulated time, far beyond any dive, yet
 // few enough ticks that a replay with no window gets there in minutes.
 inline constexpr std::uint64_t key_log_max_tick = 100'000'000;
+// The longest line a key log may hold, its line end left out: a line of the log is a few dozen
+// characters, and a longer one is no key log's.
+inline constexpr std::size_t key_log_longest_line = 4096;
 
 struct KeyPlace {
   enum class Kind : std::uint8_t { page, tick, pause };
@@ -98,6 +103,9 @@ struct LogFault {
 
 // The first line of every log.
 std::string key_log_header();
+// What a recording writes first: the header, and a comment that says how to read the log; each
+// line with its line end.
+std::string key_log_preamble();
 // One event as its line, without the line end: "tick 3 down", "page 2 modifier". A key text no
 // key gives has no name; such an event comes back as nothing.
 std::optional<std::string> key_event_line(const KeyEvent& event);
@@ -106,7 +114,8 @@ std::string key_log_text(const KeyLog& log);
 
 // The log, or the first fault found in it: the first line is not the header or names another
 // version; a line is not a place followed by a key; a page other than 1 or 2, a tick or pause
-// outside 1 to key_log_max_tick; a key name that no key has; a place before the one above it.
+// outside 1 to key_log_max_tick; a key name that no key has; a place before the one above it;
+// a line longer than key_log_longest_line.
 // Lines may end in CR LF; a '#' that begins a word begins a comment.
 struct KeyLogReading {
   KeyLog log;
@@ -114,7 +123,21 @@ struct KeyLogReading {
 };
 KeyLogReading parse_key_log(std::string_view text);
 
-// A text as a fault message shows it: in quotes, with bytes outside 32 to 126 as \xNN.
-std::string quoted_for_message(std::string_view text);
+// parse_key_log a line at a time, for a log read from a file as it comes: the memory it takes
+// grows with the events alone.
+class KeyLogParser {
+ public:
+  // The next line, without its line end (a CR before it is allowed): the first fault in it, or
+  // nothing. Once a fault is found, no more lines may be given.
+  std::optional<LogFault> read_line(std::string_view line);
+  [[nodiscard]] std::size_t lines_read() const { return line_number_; }
+  // The events read.
+  KeyLog log() && { return std::move(log_); }
+
+ private:
+  KeyLog log_;
+  std::size_t line_number_ = 0;
+  std::optional<KeyPlace> previous_;
+};
 
 }  // namespace divesim

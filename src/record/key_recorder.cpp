@@ -4,16 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "console/fault.hpp"
 #include "record/key_names.hpp"
 
 namespace divesim {
 
-KeyRecorder::KeyRecorder(LineWriter write_line) : write_line_(std::move(write_line)) {
-  const std::lock_guard lock(mutex_);
-  write_locked(key_log_header());
-  write_locked(
-      "# Each line: where a key arrived (page N, tick N, or the pause of tick N), then the key.");
-}
+KeyRecorder::KeyRecorder(LineWriter write_line, StopListener stopped)
+    : write_line_(std::move(write_line)), stopped_(std::move(stopped)) {}
 
 void KeyRecorder::attach(TextConsole& console, Pacer& inner) {
   const std::lock_guard lock(mutex_);
@@ -44,8 +41,13 @@ void KeyRecorder::push_key(std::string_view key_text) {
   }
   const std::uint64_t dropped_before = console_->key_queue().dropped();
   console_->keyboard().push_key(key_text);
-  write_event_locked(key_text, console_->key_queue().dropped() != dropped_before);
+  const bool stopped =
+      write_event_locked(key_text, console_->key_queue().dropped() != dropped_before);
   after_key_down_locked();
+  lock.unlock();
+  if (stopped) {
+    tell_stopped();
+  }
 }
 
 void KeyRecorder::report_key_down() {
@@ -55,8 +57,12 @@ void KeyRecorder::report_key_down() {
     return;
   }
   console_->keyboard().report_key_down();
-  write_event_locked({}, false);
+  const bool stopped = write_event_locked({}, false);
   after_key_down_locked();
+  lock.unlock();
+  if (stopped) {
+    tell_stopped();
+  }
 }
 
 void KeyRecorder::before_tick(std::uint64_t tick) {
@@ -108,21 +114,39 @@ void KeyRecorder::after_key_down_locked() {
   }
 }
 
-void KeyRecorder::write_event_locked(std::string_view key_text, bool dropped) {
+bool KeyRecorder::write_event_locked(std::string_view key_text, bool dropped) {
   const KeyEvent event{place_, std::string(key_text), 0};
   const auto line = key_event_line(event);
   if (!line) {
     // No key of the platform gives such a text; it is passed on, but the log cannot hold it.
-    write_locked("# " + place_.text() + ": a key text no key gives, " +
-                 quoted_for_message(key_text) + ", not kept");
-    return;
+    return write_locked("# " + place_.text() + ": a key text no key gives, " +
+                        quoted_for_message(key_text) + ", not kept");
   }
-  write_locked(dropped ? *line + "  # dropped: the queue was full" : *line);
+  return write_locked(dropped ? *line + "  # dropped: the queue was full" : *line);
 }
 
-void KeyRecorder::write_locked(std::string_view line) {
-  if (!write_failed_ && !write_line_(line)) {
+bool KeyRecorder::write_locked(std::string_view line) {
+  if (write_failed_) {
+    return false;
+  }
+  try {
+    write_line_(line);
+  } catch (const Fault& fault) {
     write_failed_ = true;
+    stop_message_ = fault.message();
+    return true;
+  }
+  return false;
+}
+
+void KeyRecorder::tell_stopped() const {
+  if (stopped_) {
+    std::string message;
+    {
+      const std::lock_guard lock(mutex_);
+      message = stop_message_;
+    }
+    stopped_(message);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -28,11 +29,14 @@ namespace divesim {
 class KeyRecorder final : public KeyboardSink, public Pacer {
  public:
   // Writes one line of the log, without its line end, and makes it last (a run cut short still
-  // leaves every line written so far). Returns false when it could not.
-  using LineWriter = std::function<bool(std::string_view line)>;
+  // leaves every line written so far). Throws Fault when it cannot.
+  using LineWriter = std::function<void(std::string_view line)>;
+  // Told once, the moment a line could not be written, what the Fault said; on the thread of
+  // the key whose line failed, with no lock of the recorder's held.
+  using StopListener = std::function<void(const std::string& message)>;
 
-  // Writes the header at once.
-  explicit KeyRecorder(LineWriter write_line);
+  // The log's preamble (key_log_preamble) is the writer's to write, before the first key.
+  explicit KeyRecorder(LineWriter write_line, StopListener stopped = {});
   KeyRecorder(const KeyRecorder&) = delete;
   KeyRecorder& operator=(const KeyRecorder&) = delete;
   KeyRecorder(KeyRecorder&&) = delete;
@@ -54,7 +58,8 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // Program thread, from run_dive: marks tick `tick`, then lets `inner` pace it.
   void before_tick(std::uint64_t tick) override;
 
-  // True once a line could not be written; no line is tried after that.
+  // True once a line could not be written: the recording has stopped there, and no line is
+  // tried after that. The keys still go on to the console.
   [[nodiscard]] bool write_failed() const;
 
  private:
@@ -65,10 +70,14 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   void wait_for_door(std::unique_lock<std::mutex>& lock);
   // After a key has gone down: at a wait, that key has ended it.
   void after_key_down_locked();
-  void write_event_locked(std::string_view key_text, bool dropped);
-  void write_locked(std::string_view line);
+  // Each true when this write stopped the recording; the caller tells the listener once it
+  // has let go of the lock.
+  bool write_event_locked(std::string_view key_text, bool dropped);
+  bool write_locked(std::string_view line);
+  void tell_stopped() const;
 
   LineWriter write_line_;
+  StopListener stopped_;
   TextConsole* console_ = nullptr;
   Pacer* inner_ = nullptr;
   std::thread::id program_thread_;
@@ -80,6 +89,7 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   bool door_open_ = false;
   bool detached_ = false;
   bool write_failed_ = false;
+  std::string stop_message_;
   KeyPlace place_;
 };
 

@@ -1,17 +1,14 @@
-// PNG output through libpng's simplified writer, to a temporary file renamed into place.
+// PNG output through libpng's simplified writer, into memory and then to its file.
 #include "record/png_picture.hpp"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <vector>
+
+#include "console/fault.hpp"
+#include "record/output_file.hpp"
 
 namespace divesim {
 namespace {
@@ -21,46 +18,9 @@ constexpr std::size_t colour_map_bytes = 3 * static_cast<std::size_t>(colour_cou
 // The window's shape: a 4:3 picture, 240 rows for every 320 columns.
 constexpr int shaped_rows_per_scale = 240;
 
-std::string system_fault(const std::string& path, int error) {
-  return "cannot write '" + path + "': " + std::strerror(error);
-}
-
-// A file of our own beside `path`, opened for writing; its name goes into `temporary`.
-int open_temporary_beside(const std::string& path, std::string& temporary) {
-  const std::filesystem::path target(path);
-  const std::string stem = "." + target.filename().string() + "." + std::to_string(getpid());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = (target.parent_path() / (stem + "-" + std::to_string(attempt) + ".tmp")).string();
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode is its third argument
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EEXIST) {
-      return descriptor;
-    }
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// All of `bytes`, then fsync: 0, or the errno of what failed.
-int write_all(int descriptor, const std::vector<std::uint8_t>& bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = write(descriptor, &bytes[written], bytes.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return errno;
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return fsync(descriptor) != 0 ? errno : 0;
-}
-
-// The PNG in memory, or the empty vector with `fault` set.
+// The PNG in memory; throws Fault (failed) with libpng's message if it cannot be made.
 std::vector<std::uint8_t> encode(const IndexedPicture& picture,
-                                 const std::array<png_byte, colour_map_bytes>& colour_map,
-                                 std::string& fault) {
+                                 const std::array<png_byte, colour_map_bytes>& colour_map) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
@@ -80,9 +40,9 @@ std::vector<std::uint8_t> encode(const IndexedPicture& picture,
       return bytes;
     }
   }
-  fault = std::data(image.message);
+  const std::string why = std::data(image.message);
   png_image_free(&image);
-  return {};
+  throw Fault(Fault::Kind::failed, "cannot make the picture: " + why);
 }
 
 }  // namespace
@@ -112,7 +72,7 @@ IndexedPicture picture_of(const GraphicsScreen& screen, int scale) {
   return picture;
 }
 
-std::string write_png(const std::string& path, const GraphicsScreen& screen, int scale) {
+std::vector<std::uint8_t> png_of(const GraphicsScreen& screen, int scale) {
   const IndexedPicture picture = picture_of(screen, scale);
   std::array<png_byte, colour_map_bytes> colour_map{};
   for (int colour = 0; colour < colour_count; ++colour) {
@@ -122,29 +82,16 @@ std::string write_png(const std::string& path, const GraphicsScreen& screen, int
     colour_map[at + 1] = shown.green;
     colour_map[at + 2] = shown.blue;
   }
-  std::string encoder_fault;
-  const std::vector<std::uint8_t> bytes = encode(picture, colour_map, encoder_fault);
-  if (bytes.empty()) {
-    return "cannot write '" + path + "': " + encoder_fault;
-  }
+  return encode(picture, colour_map);
+}
 
-  std::string temporary;
-  const int descriptor = open_temporary_beside(path, temporary);
-  if (descriptor < 0) {
-    return system_fault(path, errno);
+void write_png(const std::string& path, const GraphicsScreen& screen, int scale) {
+  const std::vector<std::uint8_t> bytes = png_of(screen, scale);
+  if (path == standard_output_name) {
+    write_standard_output(bytes);
+  } else {
+    replace_file(path, bytes);
   }
-  int error = write_all(descriptor, bytes);
-  if (close(descriptor) != 0 && error == 0) {
-    error = errno;
-  }
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    std::remove(temporary.c_str());
-    return system_fault(path, error);
-  }
-  return {};
 }
 
 }  // namespace divesim

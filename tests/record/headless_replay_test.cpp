@@ -138,13 +138,12 @@ TEST_F(HeadlessReplayTest, EndsWithTheDiveAtTheRightArrow) {
 
 // The README's picture comes from this log: it must stay readable and show what the README says.
 TEST(ExampleLog, ShowsTheStopAt30FtInThePause) {
-  const KeyLogFileReading reading = read_key_log_file(DIVESIM_EXAMPLES_DIR "/deco-dive.keys");
-  ASSERT_EQ(reading.fault, "");
-  EXPECT_EQ(reading.checked.timeline.at_rest, KeyPlace::pause(1615));
+  CheckedKeyLog log = read_key_log_file(DIVESIM_EXAMPLES_DIR "/deco-dive.keys");
+  EXPECT_EQ(log.timeline.at_rest, KeyPlace::pause(1615));
   GraphicsScreen screen;
   TextConsole console(screen);
   screen.attach_console(console);
-  EXPECT_EQ(replay_without_window(reading.checked, std::nullopt, screen, console),
+  EXPECT_EQ(replay_without_window(std::move(log), std::nullopt, screen, console),
             (HeadlessStop{KeyPlace::pause(1615), false}));
   EXPECT_EQ(shown_text(screen, 22), " 30      depth in ft");
   EXPECT_EQ(shown_text(screen, 24), " 10      feet decompression stop needed");

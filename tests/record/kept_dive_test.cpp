@@ -75,7 +75,7 @@ TEST_F(KeptDiveTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThe
             "tick 8 left\npause 8 space\n");
   const std::string new_log = folder + "/new.keys";
   KeptDive kept;
-  ASSERT_EQ(kept.open(new_log, old_log), std::nullopt);
+  kept.open(new_log, old_log);
   ASSERT_NE(kept.keyboard_tap(), nullptr);
   UserAtTicks user(kept.keyboard_tap());
   user.at(5, "x");  // while the log plays: dropped
@@ -86,7 +86,7 @@ TEST_F(KeptDiveTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThe
     const DiveState state = run_dive(screen, console, attached.pacer());
     EXPECT_EQ(state.depth_ft, 4.0F);
   }
-  EXPECT_EQ(kept.write_fault(), std::nullopt);
+  EXPECT_FALSE(kept.recording_stopped());
   const KeyLogReading reading = parse_key_log(read(new_log));
   ASSERT_EQ(reading.fault, std::nullopt) << read(new_log);
   const KeyLog expected{{
@@ -106,28 +106,27 @@ TEST_F(KeptDiveTest, ABadLogToReplayStopsBeforeTheLogToRecordIsMade) {
   const std::string bad = write("bad.keys", "divesim-key-log 1\n\ntick 4 up\ntick 3 down\n");
   const std::string new_log = folder + "/new.keys";
   KeptDive kept;
-  const auto fault = kept.open(new_log, bad);
-  ASSERT_TRUE(fault.has_value());
-  EXPECT_EQ(fault->status, 2);
-  EXPECT_EQ(fault->message, bad + ":4: tick 3 comes after tick 4: the log goes back in time");
+  const Fault fault = testing::thrown_fault([&] { kept.open(new_log, bad); });
+  EXPECT_EQ(fault.kind(), Fault::Kind::bad_input);
+  EXPECT_EQ(fault.message(), bad + ":4: tick 3 comes after tick 4: the log goes back in time");
   EXPECT_FALSE(std::filesystem::exists(new_log));
 
-  const auto missing = KeptDive().open("", folder + "/missing.keys");
-  ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->status, 2);
-  EXPECT_EQ(missing->message,
+  const Fault missing =
+      testing::thrown_fault([&] { KeptDive().open("", folder + "/missing.keys"); });
+  EXPECT_EQ(missing.kind(), Fault::Kind::bad_input);
+  EXPECT_EQ(missing.message(),
             "cannot read '" + folder + "/missing.keys': No such file or directory");
 
-  const auto unwritable = KeptDive().open(folder + "/no/such/folder.keys", "");
-  ASSERT_TRUE(unwritable.has_value());
-  EXPECT_EQ(unwritable->status, 1);
-  EXPECT_EQ(unwritable->message,
-            "cannot write '" + folder + "/no/such/folder.keys': No such file or directory");
+  const Fault unwritable =
+      testing::thrown_fault([&] { KeptDive().open(folder + "/no/such/folder.keys", ""); });
+  EXPECT_EQ(unwritable.kind(), Fault::Kind::failed);
+  EXPECT_EQ(unwritable.message(), "cannot write the key log '" + folder +
+                                      "/no/such/folder.keys': No such file or directory");
 }
 
 TEST_F(KeptDiveTest, WithNeitherTheKeysGoStraightToTheConsole) {
   KeptDive kept;
-  ASSERT_EQ(kept.open("", ""), std::nullopt);
+  kept.open("", "");
   EXPECT_EQ(kept.keyboard_tap(), nullptr);
   Unpaced unpaced;
   const KeptDive::Attached attached = kept.attach(console, unpaced);

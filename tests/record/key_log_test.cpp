@@ -237,7 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{std::string(header) + "tick 1 Down\n", {2, "no key gives 'Down'"}},
         MalformedCase{std::string(header) + "tick 1 ctrl-m\n", {2, "no key gives 'ctrl-m'"}},
         MalformedCase{std::string(header) + "tick 1 \x01\n", {2, "no key gives '\\x01'"}},
-        MalformedCase{std::string(header) + "tick 1 \xC3\xA9\n", {2, "no key gives '\\xC3\\xA9'"}},
+        // A message shows printable UTF-8 as it is, every control character and byte that is
+        // no UTF-8 escaped, and cuts a long word short: it is always one short line.
+        MalformedCase{std::string(header) + "tick 1 \xC3\xA9\x1B\xFF\n",
+                      {2, "no key gives '\xC3\xA9\\x1B\\xFF'"}},
+        MalformedCase{std::string(header) + "tick 1 " + std::string(40, 'k') + "\n",
+                      {2, "no key gives '" + std::string(32, 'k') + "\xE2\x80\xA6'"}},
+        MalformedCase{std::string(header) + "# " + std::string(4095, '#') + "\n",
+                      {2, "a line longer than 4096 bytes; no key log has one"}},
         MalformedCase{std::string(header) + "tick 1 down down\n",
                       {2, "unexpected 'down' after the key: one key a line"}},
         MalformedCase{std::string(header) + "tick 5 down\ntick 4 up\n",

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/text_console.hpp"
+#include "run_capture.hpp"
 #include "support/decoded_png.hpp"
 #include "support/temp_folder.hpp"
 
@@ -24,6 +25,7 @@ namespace {
 
 using testing::decode_png;
 using testing::DecodedPng;
+using testing::thrown_fault;
 
 class PngPictureTest : public ::testing::Test {
  protected:
@@ -76,7 +78,7 @@ class PngPictureTest : public ::testing::Test {
 TEST_F(PngPictureTest, HoldsTheRasterPixelForPixelInAPaletteOfTheColoursShown) {
   ASSERT_FALSE(folder.empty());
   const std::string path = folder + "/picture.png";
-  ASSERT_EQ(write_png(path, screen, 0), "");
+  ASSERT_NO_THROW(write_png(path, screen, 0));
   const DecodedPng decoded = decode_png(path);
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.width, 320U);
@@ -99,8 +101,8 @@ TEST_F(PngPictureTest, ScaledToTheWindowsShapeByNearestNeighbour) {
   ASSERT_FALSE(folder.empty());
   const std::string one = folder + "/one.png";
   const std::string two = folder + "/two.png";
-  ASSERT_EQ(write_png(one, screen, 1), "");
-  ASSERT_EQ(write_png(two, screen, 2), "");
+  ASSERT_NO_THROW(write_png(one, screen, 1));
+  ASSERT_NO_THROW(write_png(two, screen, 2));
   const DecodedPng once = decode_png(one);
   const DecodedPng twice = decode_png(two);
   ASSERT_TRUE(once.ok);
@@ -156,10 +158,10 @@ TEST_F(PngPictureTest, ScaledToTheWindowsShapeByNearestNeighbour) {
 TEST_F(PngPictureTest, OutputThatCannotBeWrittenLeavesNothingBehind) {
   ASSERT_FALSE(folder.empty());
   const std::string missing = folder + "/no-such-folder/picture.png";
-  EXPECT_EQ(write_png(missing, screen, 0),
+  EXPECT_EQ(thrown_fault([&] { write_png(missing, screen, 0); }).message(),
             "cannot write '" + missing + "': No such file or directory");
   std::filesystem::create_directory(folder + "/a-folder");
-  EXPECT_EQ(write_png(folder + "/a-folder", screen, 0),
+  EXPECT_EQ(thrown_fault([&] { write_png(folder + "/a-folder", screen, 0); }).message(),
             "cannot write '" + folder + "/a-folder': Is a directory");
   EXPECT_EQ(files_in_folder(), std::set<std::string>{"a-folder"});
   EXPECT_TRUE(std::filesystem::is_empty(folder + "/a-folder"));
@@ -169,7 +171,7 @@ TEST_F(PngPictureTest, ReplacesAnOlderFileWhole) {
   ASSERT_FALSE(folder.empty());
   const std::string path = folder + "/picture.png";
   std::ofstream(path) << "an older file, longer than nothing";
-  ASSERT_EQ(write_png(path, screen, 0), "");
+  ASSERT_NO_THROW(write_png(path, screen, 0));
   EXPECT_TRUE(decode_png(path).ok);
   EXPECT_EQ(files_in_folder(), std::set<std::string>{"picture.png"});
 }

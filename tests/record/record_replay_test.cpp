@@ -63,11 +63,11 @@ RecordedRun record(const std::vector<KeyEvent>& script) {
   TextConsole console(screen);
   screen.attach_console(console);
   RecordedRun run;
+  run.log_text = key_log_preamble();
   std::mutex log_mutex;
   KeyRecorder recorder([&](std::string_view line) {
     const std::lock_guard lock(log_mutex);
     run.log_text.append(line).append("\n");
-    return true;
   });
   UserThread user(script, recorder);
   PlaceCounter places;
@@ -338,11 +338,8 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
   GraphicsScreen screen;
   TextConsole console(screen);
   screen.attach_console(console);
-  std::string log_text;
-  KeyRecorder recorder([&](std::string_view line) {
-    log_text.append(line).append("\n");
-    return true;
-  });
+  std::string log_text = key_log_preamble();
+  KeyRecorder recorder([&](std::string_view line) { log_text.append(line).append("\n"); });
   std::vector<Snapshot> shots;
   PlaceCounter places;
   std::atomic<int> waits_begun = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "dive/pacer.hpp"
 #include "record/key_log.hpp"
@@ -82,6 +83,18 @@ inline ::testing::AssertionResult same_pictures(const std::vector<Snapshot>& exp
            << "expected " << expected.size() << " places, found " << actual.size();
   }
   return ::testing::AssertionSuccess();
+}
+
+// The Fault that `call` throws; a failure of the test if it throws none.
+template <typename Call>
+Fault thrown_fault(Call&& call) {
+  try {
+    call();
+  } catch (const Fault& fault) {
+    return fault;
+  }
+  ADD_FAILURE() << "no Fault was thrown";
+  return {Fault::Kind::failed, "(no fault)"};
 }
 
 // A test runs into a fault of its own: a wait with no key scripted to end it, a run past its

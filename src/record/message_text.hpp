@@ -1,0 +1,27 @@
+// How a message shows what the user gave it (a word of a key log, a file name): always on the
+// one line the message is, and never longer than a few dozen characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace divesim {
+
+// The most characters of a word a message shows; a longer one is cut and ends in "…".
+inline constexpr std::size_t shown_word_length = 32;
+// The same for a file name, which may need more of itself to be recognised.
+inline constexpr std::size_t shown_file_name_length = 120;
+
+// `text` in single quotes with every control character, every byte that is not UTF-8 and a
+// quote or backslash of its own written as \xNN, cut after `length` characters with "…".
+std::string quoted_for_message(std::string_view text, std::size_t length = shown_word_length);
+
+// A file name as a message shows it: quoted_for_message with room for a longer name.
+std::string quoted_file_name(std::string_view path);
+
+// A file name at the head of a message, "FILE:LINE: ...": without quotes, written as
+// quoted_for_message writes what is inside them.
+std::string escaped_file_name(std::string_view path);
+
+}  // namespace divesim
