@@ -12,6 +12,9 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${DIVESIM_NODE_M
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# The site's manifest, icons and service worker (divesim_add_site_files).
+include(${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
+
 # Test programs and the sweeps run under node. This emscripten loads the .wasm through fetch()
 # whenever fetch exists, which node's fetch cannot do for a file path; without it, it reads the
 # file.

@@ -1,6 +1,7 @@
 // The page around the program in a real browser: the site's files, the letterbox, full screen,
 // the touch keys, pacing and idling, a hidden tab, the failure pages and the one-file page.
 import assert from 'node:assert/strict';
+import { readdir } from 'node:fs/promises';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -38,11 +39,17 @@ function countActivity() {
 const activity = (page) => page.evaluate(() => ({ ...window.divesimActivity }));
 
 describe('page', () => {
-  test('the site is three files and asks for nothing else; the title is "Dive computer"', async () => {
+  test('the site asks for its own files and nothing else; the title is "Dive computer"', async () => {
     await withSite(browser, {}, async (site) => {
       const { page, server, messages } = site;
       await expectPicture(page, []);
-      assert.deepEqual([...server.requests].sort(), ['/', '/index.js', '/index.wasm']);
+      // The page, its script and its program; then the service worker, the manifest and the
+      // icons, and what the worker keeps: all of them files of the site.
+      const files = ['/', ...(await readdir(paths.site, { recursive: true })).map((file) => `/${file}`)];
+      for (const file of ['/', '/index.js', '/index.wasm']) {
+        assert.ok(server.requests.includes(file), `${file} was not asked for`);
+      }
+      assert.deepEqual(server.requests.filter((path) => !files.includes(path)), []);
       assert.equal(await page.title(), 'Dive computer');
       assert.ok(await page.locator('#touch').isHidden(), 'touch keys on a desktop');
       assert.deepEqual(messages.filter((message) => message.startsWith('error')), []);

@@ -14,6 +14,10 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.keys': 'text/plain; charset=utf-8',
 };
 
 export async function serve(root, port = 0) {
