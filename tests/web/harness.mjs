@@ -196,12 +196,12 @@ function misplacedControls() {
 
 // Waits until none of the page's controls covers the picture or stands outside the window (the
 // page lays itself out again after a resize); fails with those that do otherwise.
-export async function expectControlsClear(page, where) {
+export async function expectControlsClear(page, situation) {
   try {
     await page.waitForFunction(`(${misplacedControls})().length === 0`, null,
       { timeout, polling: 20 });
   } catch {
-    assert.fail(`controls misplaced ${where}: ${(await page.evaluate(misplacedControls)).join('; ')}`);
+    assert.fail(`controls misplaced ${situation}: ${(await page.evaluate(misplacedControls)).join('; ')}`);
   }
 }
 

@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  advance, expectPicture, expectTurnedOff, launchBrowser, openSite, period_ms,
+  advance, expectPicture, expectTurnedOff, launchBrowser, period_ms,
   pressKeypadWithoutNumLock, recordKeyDowns, strikeAtOnce, withSite,
 } from './harness.mjs';
 

@@ -26,7 +26,7 @@ export async function serve(root, port = 0) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     requests.push(path);
-    const file = normalize(join(folder, path.endsWith('/') ? path + 'index.html' : path));
+    const file = normalize(join(folder, path.endsWith('/') ? `${path}index.html` : path));
     if (!file.startsWith(folder + sep)) {
       response.writeHead(404).end();
       return;

@@ -6,14 +6,14 @@
 // no polling; the picture is painted when the program presents a changed one.
 //
 // The page (index.html) holds the canvas, the message shown after the program has ended and the
-// controls; this file is the only one that talks to it. Every run's keys are kept in memory: the
+// controls; this file talks to it through the page's JavaScript (page.js, declared in
+// page_calls.hpp) and emscripten's event callbacks. Every run's keys are kept in memory: the
 // page saves them as a key log file, puts them into its address as a link, and replays a log
 // loaded from a file or found in its address.
 //
 // The functions that can be on the stack while the program sleeps are the only ones Asyncify
 // instruments (the list in CMakeLists.txt): in this file they are Page's and PageTimer's, and
 // lambdas.
-#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -36,6 +36,7 @@
 #include "platform/platform.hpp"
 #include "platform/shared/window_geometry.hpp"
 #include "platform/web/browser_keyboard.hpp"
+#include "platform/web/page_calls.hpp"
 #include "platform/web/page_layout.hpp"
 #include "record/kept_dive.hpp"
 #include "record/key_log.hpp"
@@ -44,242 +45,6 @@
 
 namespace divesim {
 namespace {
-
-// The page's side, in JavaScript. Each function is called by the code below only. The bodies
-// pass through the C preprocessor, which splits "=>": no arrow functions.
-// clang-format off
-
-// Sleeps until wake_program() is called or `timeout_ms` (when not negative) has passed.
-EM_ASYNC_JS(void, sleep_until_woken, (double timeout_ms), {
-  await new Promise(function(resolve) {
-    let timer;
-    const wake = function() {
-      clearTimeout(timer);
-      Module.divesimWake = undefined;
-      resolve();
-    };
-    if (timeout_ms >= 0) {
-      timer = setTimeout(wake, timeout_ms);
-    }
-    Module.divesimWake = wake;
-  });
-});
-
-// Ends the sleep, if the program sleeps; called from the page's event handlers.
-EM_JS(void, wake_program, (), {
-  if (Module.divesimWake) {
-    Module.divesimWake();
-  }
-});
-
-// Paints 320 x 200 RGBA pixels into the canvas, and the page around it in the border colour.
-EM_JS(void, paint_picture, (const std::uint8_t* rgba, int red, int green, int blue), {
-  const canvas = document.getElementById('screen');
-  if (!Module.divesimContext) {
-    Module.divesimContext = canvas.getContext('2d');
-  }
-  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, canvas.width * canvas.height * 4);
-  Module.divesimContext.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
-  document.body.style.backgroundColor = 'rgb(' + red + ', ' + green + ', ' + blue + ')';
-});
-
-// The size of the controls as a column (out[0], out[1]) and as a bar `page_width` wide (out[2],
-// out[3]), in whole CSS pixels; zeros while they are not shown.
-EM_JS(void, measure_controls, (int* out, int page_width), {
-  const controls = document.getElementById('controls');
-  const measure = function(layout, width) {
-    controls.dataset.layout = layout;
-    controls.style.left = '0px';
-    controls.style.top = '0px';
-    controls.style.width = width;
-    const box = controls.getBoundingClientRect();
-    return [Math.ceil(box.width), Math.ceil(box.height)];
-  };
-  const beside = measure('beside', "");
-  const below = measure('below', page_width + 'px');
-  HEAP32.set([beside[0], beside[1], below[0], below[1]], out >> 2);
-});
-
-// The CSS boxes of the canvas (and of the message in its place) and of the controls, in CSS
-// pixels of the page.
-EM_JS(void, place_page, (int x, int y, int width, int height, int beside, int controls_x,
-                         int controls_y, int controls_width), {
-  for (const id of ['screen', 'message']) {
-    const style = document.getElementById(id).style;
-    style.left = x + 'px';
-    style.top = y + 'px';
-    style.width = width + 'px';
-    style.height = height + 'px';
-  }
-  const controls = document.getElementById('controls');
-  controls.dataset.layout = beside ? 'beside' : 'below';
-  controls.style.left = controls_x + 'px';
-  controls.style.top = controls_y + 'px';
-  controls.style.width = controls_width + 'px';
-});
-
-// The line under the buttons; hidden when empty.
-EM_JS(void, show_note, (const char* text), {
-  const note = document.getElementById('note');
-  note.textContent = UTF8ToString(text);
-  note.hidden = note.textContent === "";
-});
-
-// Whether the page offers to save, load and share dives.
-EM_JS(void, offer_kept_dives, (int offered), {
-  document.body.dataset.keeps = offered ? 'yes' : 'no';
-});
-
-// Offers `size` bytes at `text` as a file to download.
-EM_JS(void, download_text, (const char* text, int size, const char* file_name), {
-  const blob = new Blob([HEAPU8.slice(text, text + size)], { type: 'text/plain' });
-  if (Module.divesimDownload) {
-    URL.revokeObjectURL(Module.divesimDownload);
-  }
-  Module.divesimDownload = URL.createObjectURL(blob);
-  const link = document.createElement('a');
-  link.href = Module.divesimDownload;
-  link.download = UTF8ToString(file_name);
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-});
-
-// Makes the page's address end in '#' and `fragment` without loading it again, and copies the
-// address to the clipboard where the browser lets the page; shows `note`, or `copied_note` once
-// the clipboard has it.
-EM_JS(void, share_address, (const char* fragment, const char* note, const char* copied_note), {
-  const address = location.href.split('#')[0] + '#' + UTF8ToString(fragment);
-  history.replaceState(null, "", address);
-  const text = document.getElementById('note');
-  const copied = UTF8ToString(copied_note);
-  text.textContent = UTF8ToString(note);
-  text.hidden = false;
-  if (navigator.clipboard) {
-    navigator.clipboard.writeText(address).then(function() {
-      text.textContent = copied;
-    }, function() {});
-  }
-});
-
-// The bytes of the page's address after '#', in UTF-8: their count, then the bytes themselves.
-EM_JS(int, address_fragment_size, (), {
-  return lengthBytesUTF8(location.hash.slice(1));
-});
-EM_JS(void, copy_address_fragment, (char* out, int capacity), {
-  stringToUTF8(location.hash.slice(1), out, capacity);
-});
-
-// Log files the user chooses with the Load button or drops on the page are read whole and kept
-// for the program, which is woken to take them: Module.divesimLog = { name, bytes }, with bytes
-// null when the file is too large for a key log.
-EM_JS(void, install_log_loading, (int largest_size), {
-  const input = document.getElementById('log-file');
-  const take = function(file) {
-    if (!file) {
-      return;
-    }
-    const wake = function() {
-      if (Module.divesimWake) {
-        Module.divesimWake();
-      }
-    };
-    if (file.size > largest_size) {
-      Module.divesimLog = { name: file.name, bytes: null };
-      wake();
-      return;
-    }
-    file.arrayBuffer().then(function(buffer) {
-      Module.divesimLog = { name: file.name, bytes: new Uint8Array(buffer) };
-      wake();
-    });
-  };
-  document.getElementById('load').addEventListener('click', function() {
-    input.click();
-  });
-  input.addEventListener('change', function() {
-    take(input.files[0]);
-    input.value = "";
-  });
-  window.addEventListener('dragover', function(event) {
-    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
-      event.preventDefault();
-      event.dataTransfer.dropEffect = 'copy';
-    }
-  });
-  window.addEventListener('drop', function(event) {
-    if (event.dataTransfer && event.dataTransfer.files.length > 0) {
-      event.preventDefault();
-      take(event.dataTransfer.files[0]);
-    }
-  });
-  // A link to a dive put into the address of the open page replays it as opening it would (the
-  // page's own Share changes the address without this event).
-  window.addEventListener('hashchange', function() {
-    Module.divesimNewAddress = true;
-    if (Module.divesimWake) {
-      Module.divesimWake();
-    }
-  });
-  // A click on a control leaves the focus where it was, so that no key reaches a button.
-  for (const button of document.querySelectorAll('#controls button')) {
-    button.addEventListener('mousedown', function(event) {
-      event.preventDefault();
-    });
-  }
-});
-
-// Whether the page's address has changed since the last call.
-EM_JS(int, take_new_address, (), {
-  const changed = Module.divesimNewAddress === true;
-  Module.divesimNewAddress = false;
-  return changed ? 1 : 0;
-});
-
-// The size of the log file waiting to be taken, -1 when there is none, -2 when it is too large.
-EM_JS(int, waiting_log_size, (), {
-  if (!Module.divesimLog) {
-    return -1;
-  }
-  return Module.divesimLog.bytes ? Module.divesimLog.bytes.length : -2;
-});
-
-// Takes the waiting log file: its bytes into `bytes` (waiting_log_size of them, when it has
-// any) and its name, in UTF-8, into `name`.
-EM_JS(void, take_waiting_log, (char* bytes, char* name, int name_capacity), {
-  const log = Module.divesimLog;
-  Module.divesimLog = undefined;
-  if (log.bytes) {
-    HEAPU8.set(log.bytes, bytes);
-  }
-  stringToUTF8(log.name, name, name_capacity);
-});
-
-EM_JS(int, page_width, (), { return window.innerWidth; });
-EM_JS(int, page_height, (), { return window.innerHeight; });
-
-EM_JS(void, toggle_full_screen, (), {
-  if (document.fullscreenElement) {
-    document.exitFullscreen().catch(function() {});
-  } else if (document.documentElement.requestFullscreen) {
-    document.documentElement.requestFullscreen().catch(function() {});
-  }
-});
-
-// Which of the page's states shows: 0 the picture, 1 the computer turned off (with the button
-// that turns it on again), 2 the fatal error. `text` is the message of states 1 and 2.
-EM_JS(void, show_page_state, (int state, const char* text), {
-  document.getElementById('screen').hidden = state != 0;
-  document.getElementById('message').hidden = state == 0;
-  document.getElementById('message-text').textContent = UTF8ToString(text);
-  document.getElementById('turn-on').hidden = state != 1;
-  document.body.dataset.state = ['running', 'off', 'failed'][state];
-  if (state == 1) {
-    document.body.style.backgroundColor = 'rgb(0, 0, 0)';
-  }
-});
-
-// clang-format on
 
 enum class PageState : std::uint8_t { running = 0, turned_off = 1, failed = 2 };
 
@@ -340,8 +105,8 @@ class Page {
       emscripten_set_click_callback(buttons[i].selector, &button_targets_[i], EM_FALSE,
                                     &Page::on_touch_button);
     }
-    offer_kept_dives(kept_ != nullptr ? 1 : 0);
-    install_log_loading(largest_log_size);
+    divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
+    divesim_install_log_loading(largest_log_size);
     place();
   }
   Page(const Page&) = delete;
@@ -371,7 +136,7 @@ class Page {
   void show(PageState state, const char* text = "") {
     state_ = state;
     started_ = true;
-    show_page_state(static_cast<int>(state), text);
+    divesim_show_page_state(static_cast<int>(state), text);
     place();
   }
 
@@ -379,12 +144,12 @@ class Page {
   // replayed by the next run (true); one that does not decode is said so (false), and the run
   // starts afresh, or the one in progress goes on.
   bool take_address() {
-    const int size = address_fragment_size();
+    const int size = divesim_address_fragment_size();
     if (kept_ == nullptr || size == 0) {
       return false;
     }
     std::string fragment(static_cast<std::size_t>(size) + 1, '\0');
-    copy_address_fragment(fragment.data(), size + 1);
+    divesim_copy_address_fragment(fragment.data(), size + 1);
     fragment.resize(static_cast<std::size_t>(size));
     CheckedKeyLogReading reading = decode_key_log_from_link(fragment);
     if (reading.fault) {
@@ -420,8 +185,8 @@ class Page {
       replay_noted_ = false;
       note("The replay is over; the keys are yours again.");
     }
-    sleep_until_woken(timeout_ms);
-    const bool new_address = take_new_address() != 0 && take_address();
+    divesim_sleep_until_woken(timeout_ms);
+    const bool new_address = divesim_take_new_address() != 0 && take_address();
     if (new_address || take_loaded_log()) {
       if (state_ == PageState::running) {
         throw NewRun{};
@@ -469,21 +234,21 @@ class Page {
         return EM_FALSE;
       }
       page.turn_on_ = true;
-      wake_program();
+      divesim_wake_program();
       return EM_TRUE;
     }
     const KeyOutcome outcome = page.keyboard_.on_key_down(key);
     if (outcome.command == WindowCommand::toggle_full_screen) {
-      toggle_full_screen();
+      divesim_toggle_full_screen();
     }
-    wake_program();
+    divesim_wake_program();
     return outcome.prevent_default ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
     auto& page = *static_cast<Page*>(data);
     const KeyOutcome outcome = page.keyboard_.on_key_up(event_of(*event));
-    wake_program();
+    divesim_wake_program();
     return outcome.prevent_default ? EM_TRUE : EM_FALSE;
   }
 
@@ -506,7 +271,7 @@ class Page {
 
   static EM_BOOL on_full_screen_button(int /*type*/, const EmscriptenMouseEvent* /*event*/,
                                        void* /*data*/) {
-    toggle_full_screen();
+    divesim_toggle_full_screen();
     return EM_TRUE;
   }
 
@@ -515,7 +280,7 @@ class Page {
     auto& page = *static_cast<Page*>(data);
     if (page.state_ == PageState::turned_off) {
       page.turn_on_ = true;
-      wake_program();
+      divesim_wake_program();
     }
     return EM_TRUE;
   }
@@ -524,7 +289,7 @@ class Page {
     const auto& target = *static_cast<const ButtonTarget*>(data);
     if (target.page->state_ == PageState::running) {
       target.page->keyboard_.on_button(target.key);
-      wake_program();
+      divesim_wake_program();
     }
     return EM_TRUE;
   }
@@ -534,7 +299,7 @@ class Page {
     const auto& page = *static_cast<const Page*>(data);
     if (page.kept_ != nullptr) {
       const std::string& text = page.kept_->recorded_text();
-      download_text(text.data(), static_cast<int>(text.size()), log_file_name);
+      divesim_download_text(text.data(), static_cast<int>(text.size()), log_file_name);
     }
     return EM_TRUE;
   }
@@ -545,16 +310,16 @@ class Page {
     if (page.kept_ != nullptr) {
       const KeyLogReading parsed = parse_key_log(page.kept_->recorded_text());
       const std::string fragment = encode_key_log_for_link(parsed.log);
-      share_address(fragment.c_str(),
-                    "The page's address now holds this dive: copy it to share the dive.",
-                    "The page's address now holds this dive, and so does the clipboard.");
+      divesim_share_address(fragment.c_str(),
+                            "The page's address now holds this dive: copy it to share the dive.",
+                            "The page's address now holds this dive, and so does the clipboard.");
       place();
     }
     return EM_TRUE;
   }
 
   void note(const std::string& text) {
-    show_note(text.c_str());
+    divesim_show_note(text.c_str());
     place();
   }
 
@@ -568,13 +333,13 @@ class Page {
   // Takes a log file that waits for the program: true when it is to be replayed, false when
   // there is none or it is bad (the note says what is wrong).
   bool take_loaded_log() {
-    const int size = waiting_log_size();
+    const int size = divesim_waiting_log_size();
     if (size == -1) {
       return false;
     }
     std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
     std::array<char, 256> name_bytes{};
-    take_waiting_log(text.data(), name_bytes.data(), static_cast<int>(name_bytes.size()));
+    divesim_take_waiting_log(text.data(), name_bytes.data(), static_cast<int>(name_bytes.size()));
     const std::string name(name_bytes.data());
     if (kept_ == nullptr) {
       return false;
@@ -595,14 +360,14 @@ class Page {
   // The picture as the largest 4:3 box that fits the page beside or above the controls.
   static void place() {
     std::array<int, 4> sizes{};
-    const int width = page_width();
-    const int height = page_height();
-    measure_controls(sizes.data(), width);
+    const int width = divesim_page_width();
+    const int height = divesim_page_height();
+    divesim_measure_controls(sizes.data(), width);
     const PageLayout layout =
         page_layout(width, height, {sizes[0], sizes[1]}, {sizes[2], sizes[3]});
-    place_page(layout.picture.x, layout.picture.y, layout.picture.width, layout.picture.height,
-               layout.controls_beside ? 1 : 0, layout.controls.x, layout.controls.y,
-               layout.controls.width);
+    divesim_place_page(layout.picture.x, layout.picture.y, layout.picture.width,
+                       layout.picture.height, layout.controls_beside ? 1 : 0, layout.controls.x,
+                       layout.controls.y, layout.controls.width);
   }
 
   KeptDive* kept_;
@@ -636,7 +401,7 @@ class CanvasDisplay final : public Display {
       rgba_[(4 * i) + 2] = rgb.blue;
       rgba_[(4 * i) + 3] = 255;
     }
-    paint_picture(rgba_.data(), shown[0].red, shown[0].green, shown[0].blue);
+    divesim_paint_picture(rgba_.data(), shown[0].red, shown[0].green, shown[0].blue);
   }
 
  private:

@@ -1,0 +1,261 @@
+// The page's side of the web backend: what the program asks of the page (index.html), linked in
+// as an emscripten JavaScript library. The C++ side declares these functions in page_calls.hpp
+// and is their only caller.
+//
+// Each function the program calls is a `function` expression: this emscripten names them by
+// rewriting that keyword, which an arrow function does not have. Inside them, and in the page's
+// state, everything is plain modern JavaScript, save one thing: no destructuring declaration
+// (`const { a } = b`), which this emscripten's optimizer drops as if unused.
+mergeInto(LibraryManager.library, {
+  // What the page's functions share, one object for all of them.
+  $divesimPage: {
+    // Ends the program's sleep; set only while it sleeps.
+    endSleep: null,
+    // The canvas's 2D context, from the first picture on.
+    context: null,
+    // The address of the last file offered for download, freed when the next one is offered.
+    download: null,
+    // A log file the user chose or dropped, waiting for the program: { name, bytes }, bytes null
+    // when the file is too large for a key log.
+    log: null,
+    // Whether the page's address has changed since the program last asked.
+    newAddress: false,
+    // Wakes the program if it sleeps; every event handler of the page ends with it.
+    wake: () => {
+      if (divesimPage.endSleep) {
+        divesimPage.endSleep();
+      }
+    },
+  },
+
+  // Sleeps until divesimPage.wake() is called or `timeoutMs` (when not negative) has passed.
+  // The program's only asynchronous import (ASYNCIFY_IMPORTS in CMakeLists.txt). It resumes from
+  // a promise, after the event handler that woke it has returned: never inside the handler, which
+  // may itself be running in the program's WebAssembly.
+  divesim_sleep_until_woken__deps: ['$divesimPage'],
+  divesim_sleep_until_woken: function (timeoutMs) {
+    return Asyncify.handleAsync(() => new Promise((resolve) => {
+      let timer;
+      divesimPage.endSleep = () => {
+        clearTimeout(timer);
+        divesimPage.endSleep = null;
+        resolve();
+      };
+      if (timeoutMs >= 0) {
+        timer = setTimeout(divesimPage.endSleep, timeoutMs);
+      }
+    }));
+  },
+
+  // Ends the sleep, if the program sleeps; called from the page's event handlers.
+  divesim_wake_program__deps: ['$divesimPage'],
+  divesim_wake_program: function () {
+    divesimPage.wake();
+  },
+
+  // Paints 320 x 200 RGBA pixels into the canvas, and the page around it in the border colour.
+  divesim_paint_picture__deps: ['$divesimPage'],
+  divesim_paint_picture: function (rgba, red, green, blue) {
+    const canvas = document.getElementById('screen');
+    if (!divesimPage.context) {
+      divesimPage.context = canvas.getContext('2d');
+    }
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, canvas.width * canvas.height * 4);
+    divesimPage.context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
+    document.body.style.backgroundColor = `rgb(${red}, ${green}, ${blue})`;
+  },
+
+  // The size of the controls as a column (out[0], out[1]) and as a bar `pageWidth` wide (out[2],
+  // out[3]), in whole CSS pixels; zeros while they are not shown.
+  divesim_measure_controls: function (out, pageWidth) {
+    const controls = document.getElementById('controls');
+    const measure = (layout, width) => {
+      controls.dataset.layout = layout;
+      controls.style.left = '0px';
+      controls.style.top = '0px';
+      controls.style.width = width;
+      const box = controls.getBoundingClientRect();
+      return [Math.ceil(box.width), Math.ceil(box.height)];
+    };
+    const beside = measure('beside', '');
+    const below = measure('below', `${pageWidth}px`);
+    HEAP32.set([...beside, ...below], out >> 2);
+  },
+
+  // The CSS boxes of the canvas (and of the message in its place) and of the controls, in CSS
+  // pixels of the page.
+  divesim_place_page: function (x, y, width, height, beside, controlsX, controlsY,
+    controlsWidth) {
+    for (const id of ['screen', 'message']) {
+      const style = document.getElementById(id).style;
+      style.left = `${x}px`;
+      style.top = `${y}px`;
+      style.width = `${width}px`;
+      style.height = `${height}px`;
+    }
+    const controls = document.getElementById('controls');
+    controls.dataset.layout = beside ? 'beside' : 'below';
+    controls.style.left = `${controlsX}px`;
+    controls.style.top = `${controlsY}px`;
+    controls.style.width = `${controlsWidth}px`;
+  },
+
+  // The line under the buttons; hidden when empty.
+  divesim_show_note: function (text) {
+    const note = document.getElementById('note');
+    note.textContent = UTF8ToString(text);
+    note.hidden = note.textContent === '';
+  },
+
+  // Whether the page offers to save, load and share dives.
+  divesim_offer_kept_dives: function (offered) {
+    document.body.dataset.keeps = offered ? 'yes' : 'no';
+  },
+
+  // Offers `size` bytes at `text` as a file to download.
+  divesim_download_text__deps: ['$divesimPage'],
+  divesim_download_text: function (text, size, fileName) {
+    const blob = new Blob([HEAPU8.slice(text, text + size)], { type: 'text/plain' });
+    if (divesimPage.download) {
+      URL.revokeObjectURL(divesimPage.download);
+    }
+    divesimPage.download = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = divesimPage.download;
+    link.download = UTF8ToString(fileName);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  },
+
+  // Makes the page's address end in '#' and `fragment` without loading it again, and copies the
+  // address to the clipboard where the browser lets the page; shows `note`, or `copiedNote` once
+  // the clipboard has it.
+  divesim_share_address: function (fragment, note, copiedNote) {
+    const address = `${location.href.split('#')[0]}#${UTF8ToString(fragment)}`;
+    history.replaceState(null, '', address);
+    const line = document.getElementById('note');
+    const copied = UTF8ToString(copiedNote);
+    line.textContent = UTF8ToString(note);
+    line.hidden = false;
+    if (navigator.clipboard) {
+      navigator.clipboard.writeText(address).then(() => {
+        line.textContent = copied;
+      }, () => {});
+    }
+  },
+
+  // The bytes of the page's address after '#', in UTF-8: their count, then the bytes themselves.
+  divesim_address_fragment_size: function () {
+    return lengthBytesUTF8(location.hash.slice(1));
+  },
+  divesim_copy_address_fragment: function (out, capacity) {
+    stringToUTF8(location.hash.slice(1), out, capacity);
+  },
+
+  // Log files the user chooses with the Load button or drops on the page are read whole and kept
+  // for the program, which is woken to take them; so is a change of the page's address.
+  divesim_install_log_loading__deps: ['$divesimPage'],
+  divesim_install_log_loading: function (largestSize) {
+    const input = document.getElementById('log-file');
+    const take = (file) => {
+      if (!file) {
+        return;
+      }
+      if (file.size > largestSize) {
+        divesimPage.log = { name: file.name, bytes: null };
+        divesimPage.wake();
+        return;
+      }
+      file.arrayBuffer().then((buffer) => {
+        divesimPage.log = { name: file.name, bytes: new Uint8Array(buffer) };
+        divesimPage.wake();
+      });
+    };
+    document.getElementById('load').addEventListener('click', () => input.click());
+    input.addEventListener('change', () => {
+      take(input.files[0]);
+      input.value = '';
+    });
+    window.addEventListener('dragover', (event) => {
+      if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+        event.preventDefault();
+        event.dataTransfer.dropEffect = 'copy';
+      }
+    });
+    window.addEventListener('drop', (event) => {
+      if (event.dataTransfer && event.dataTransfer.files.length > 0) {
+        event.preventDefault();
+        take(event.dataTransfer.files[0]);
+      }
+    });
+    // A link to a dive put into the address of the open page replays it as opening it would (the
+    // page's own Share changes the address without this event).
+    window.addEventListener('hashchange', () => {
+      divesimPage.newAddress = true;
+      divesimPage.wake();
+    });
+    // A click on a control leaves the focus where it was, so that no key reaches a button.
+    for (const button of document.querySelectorAll('#controls button')) {
+      button.addEventListener('mousedown', (event) => event.preventDefault());
+    }
+  },
+
+  // Whether the page's address has changed since the last call.
+  divesim_take_new_address__deps: ['$divesimPage'],
+  divesim_take_new_address: function () {
+    const changed = divesimPage.newAddress;
+    divesimPage.newAddress = false;
+    return changed ? 1 : 0;
+  },
+
+  // The size of the log file waiting to be taken, -1 when there is none, -2 when it is too large.
+  divesim_waiting_log_size__deps: ['$divesimPage'],
+  divesim_waiting_log_size: function () {
+    const log = divesimPage.log;
+    if (!log) {
+      return -1;
+    }
+    return log.bytes ? log.bytes.length : -2;
+  },
+
+  // Takes the waiting log file: its bytes into `bytes` (divesim_waiting_log_size of them, when it
+  // has any) and its name, in UTF-8, into `name`.
+  divesim_take_waiting_log__deps: ['$divesimPage'],
+  divesim_take_waiting_log: function (bytes, name, nameCapacity) {
+    const log = divesimPage.log;
+    divesimPage.log = null;
+    if (log.bytes) {
+      HEAPU8.set(log.bytes, bytes);
+    }
+    stringToUTF8(log.name, name, nameCapacity);
+  },
+
+  divesim_page_width: function () {
+    return window.innerWidth;
+  },
+  divesim_page_height: function () {
+    return window.innerHeight;
+  },
+
+  divesim_toggle_full_screen: function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  },
+
+  // Which of the page's states shows: 0 the picture, 1 the computer turned off (with the button
+  // that turns it on again), 2 the fatal error. `text` is the message of states 1 and 2.
+  divesim_show_page_state: function (state, text) {
+    document.getElementById('screen').hidden = state !== 0;
+    document.getElementById('message').hidden = state === 0;
+    document.getElementById('message-text').textContent = UTF8ToString(text);
+    document.getElementById('turn-on').hidden = state !== 1;
+    document.body.dataset.state = ['running', 'off', 'failed'][state];
+    if (state === 1) {
+      document.body.style.backgroundColor = 'rgb(0, 0, 0)';
+    }
+  },
+});

@@ -1,0 +1,35 @@
+// What the program asks of the page: the functions of the page's JavaScript (page.js), each
+// described there. Only the web backend's own files include this header.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Sleeps until divesim_wake_program() or `timeout_ms` (when not negative) has passed; the page's
+// one asynchronous call, through which the program yields the browser's thread.
+void divesim_sleep_until_woken(double timeout_ms);
+void divesim_wake_program();
+
+void divesim_paint_picture(const std::uint8_t* rgba, int red, int green, int blue);
+
+void divesim_measure_controls(int* out, int page_width);
+void divesim_place_page(int x, int y, int width, int height, int beside, int controls_x,
+                        int controls_y, int controls_width);
+int divesim_page_width();
+int divesim_page_height();
+void divesim_toggle_full_screen();
+void divesim_show_page_state(int state, const char* text);
+
+void divesim_show_note(const char* text);
+void divesim_offer_kept_dives(int offered);
+void divesim_download_text(const char* text, int size, const char* file_name);
+void divesim_share_address(const char* fragment, const char* note, const char* copied_note);
+int divesim_address_fragment_size();
+void divesim_copy_address_fragment(char* out, int capacity);
+int divesim_take_new_address();
+
+void divesim_install_log_loading(int largest_size);
+int divesim_waiting_log_size();
+void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);
+}
