@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the install tests: counting checks, and failing with what was expected and found.
 # Source it; end the test with `finish`.
 

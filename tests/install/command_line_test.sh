@@ -6,6 +6,7 @@
 set -uo pipefail
 program=$1
 version=$2
+# shellcheck source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
 out=$(mktemp)

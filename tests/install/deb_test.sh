@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# The Debian package CPack makes from the build: its name, its control fields, its contents, and
-# the program unpacked from it.
+# The Debian package CPack makes from the build: its name, its control fields, its contents, the
+# program unpacked from it, and lintian's verdict on it.
 # Usage: deb_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build_dir=$1
 version=$2
 here=$(dirname "$0")
+# shellcheck source=checks.sh
 . "$here/checks.sh"
 need_tool cpack cmake
 need_tool dpkg-deb dpkg
 need_tool dpkg-shlibdeps dpkg-dev
+need_tool lintian lintian
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,11 +52,38 @@ expect_equal "the package's files" "$(
   cat <<'FILES'
 -rwxr-xr-x root/root ./usr/bin/divesim
 -rw-r--r-- root/root ./usr/share/applications/divesim.desktop
+-rw-r--r-- root/root ./usr/share/doc/divesim/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/divesim/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/divesim.svg
--rw-r--r-- root/root ./usr/share/man/man1/divesim.1
+-rw-r--r-- root/root ./usr/share/man/man1/divesim.1.gz
 -rw-r--r-- root/root ./usr/share/metainfo/divesim.metainfo.xml
 FILES
 )" "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3)"
+
+# Every line of the description fits in 80 columns as Debian shows it (indented by one space).
+while IFS= read -r line; do
+  [ ${#line} -lt 80 ] || fail "a description line of ${#line} characters: '$line'"
+done < <(field Description | tail -n +2)
+
+# lintian as Debian judges a package: no error and no warning. A release build is hardened as
+# Debian builds its packages, and there no informational tag is allowed either, so that a lost
+# hardening flag fails here; a debug build is not, and lintian says so in informational tags.
+# Whether the program shows a fortified call depends on whether the compiler could check every
+# buffer when compiling, so in place of lintian's guess (hardening-no-fortify-functions) the
+# release build's flag itself is checked.
+cache=$build_dir/CMakeCache.txt
+lintian_options=(--display-info --fail-on "error,warning")
+if grep -qx 'CMAKE_BUILD_TYPE:[A-Z]*=Release' "$cache"; then
+  lintian_options=(--display-info --fail-on "error,warning,info"
+    --suppress-tags hardening-no-fortify-functions)
+  grep -Eq '^CMAKE_CXX_FLAGS:[A-Z]*=.*-D_FORTIFY_SOURCE=[23]( |$)' "$cache" ||
+    fail "the release build is not built with -D_FORTIFY_SOURCE=2 or 3: $(grep '^CMAKE_CXX_FLAGS:' "$cache")"
+fi
+if ! report=$(lintian "${lintian_options[@]}" "$deb" 2>"$work/lintian.err"); then
+  fail "lintian ${lintian_options[*]} finds:"
+  printf '%s\n' "$report" >&2
+  grep -v 'running with root privileges' "$work/lintian.err" >&2
+fi
 
 # Unpacked where no package manager looks, the program runs and knows its version.
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"

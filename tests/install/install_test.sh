@@ -6,12 +6,15 @@ set -uo pipefail
 build_dir=$1
 version=$2
 here=$(dirname "$0")
+# shellcheck source=checks.sh
 . "$here/checks.sh"
 need_tool desktop-file-validate desktop-file-utils
 need_tool appstreamcli appstream
 need_tool man man-db
 need_tool groff groff-base
 need_tool xmllint libxml2-utils
+need_tool dpkg-parsechangelog dpkg-dev
+source_dir=$(cd "$here/../.." && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,8 +29,10 @@ expect_equal "installed files" "$(
   cat <<'FILES'
 bin/divesim
 share/applications/divesim.desktop
+share/doc/divesim/changelog.gz
+share/doc/divesim/copyright
 share/icons/hicolor/scalable/apps/divesim.svg
-share/man/man1/divesim.1
+share/man/man1/divesim.1.gz
 share/metainfo/divesim.metainfo.xml
 FILES
 )" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
@@ -83,11 +88,46 @@ expect_equal "metainfo launchable" "divesim.desktop" \
 expect_equal "metainfo binary" "divesim" "$(xpath 'string(/component/provides/binary)')"
 expect_equal "metainfo release of this version" "1" \
   "$(xpath "count(/component/releases/release[@version=\"$version\"])")"
+expect_equal "metainfo project licence" "MIT" "$(xpath 'string(/component/project_license)')"
+
+# The gzipped files carry no name and no time stamp, so that the same sources give the same
+# bytes: the header's flags (byte 3) and its time (bytes 4 to 7) are all zero.
+doc=$prefix/share/doc/divesim
+for gzipped in "$doc/changelog.gz" "$prefix/share/man/man1/divesim.1.gz"; do
+  gzip -t "$gzipped" || fail "${gzipped#"$prefix/"} is not a sound gzip file"
+  expect_equal "${gzipped#"$prefix/"}'s gzip flags and time" "0 0 0 0 0" \
+    "$(od -An -tu1 -j3 -N5 "$gzipped" | xargs)"
+done
+
+# The changelog as dpkg reads it: its newest entry is this version, with the metainfo's date of
+# this release.
+changelog=$work/changelog
+gzip -dc "$doc/changelog.gz" >"$changelog"
+expect_equal "the changelog's version" "$version" "$(dpkg-parsechangelog -l "$changelog" -S Version)"
+expect_equal "the changelog's date" \
+  "$(xpath "string(/component/releases/release[@version=\"$version\"]/@date)")" \
+  "$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%F)"
+if awk 'length > 79' "$changelog" | grep -q .; then
+  fail "changelog lines longer than 79 characters:"
+  awk 'length > 79' "$changelog" >&2
+fi
+
+# The copyright file in Debian's machine-readable format, its licence the words of LICENSE.
+copyright=$doc/copyright
+expect_equal "the copyright format" \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(head -n 1 "$copyright")"
+expect_equal "the copyright of every file" "Files: *
+Copyright: 2026 divesim developers
+License: Expat" "$(grep -A2 '^Files:' "$copyright")"
+expect_equal "the copyright file's licence text" \
+  "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")" \
+  "$(sed -n '/^ Permission/,$p' "$copyright" | sed -E 's/^ //; s/^\.$//')"
 
 # The manual page: renders without a warning, and tells of every option, the keys, the screen,
 # the exit statuses and what the program is not.
-page=$prefix/share/man/man1/divesim.1
-if ! warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1) || [ -n "$warnings" ]; then
+page=$prefix/share/man/man1/divesim.1.gz
+if ! warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1) || [ -n "$warnings" ]; then
   fail "groff -ww warns:"
   printf '%s\n' "$warnings" >&2
 fi
