@@ -5,14 +5,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <utility>
 
-#include "console/fatal_error.hpp"
+#include "console/check.hpp"
+#include "console/fault.hpp"
 #include "console/font.hpp"
 #include "console/text_console.hpp"
 
@@ -79,14 +79,13 @@ constexpr CellRow cell_row_of(int colour) {
 // pixels away exact, and keeps the products of the clipping step well inside 64 bits.
 constexpr int pixel_limit = 1 << 24;
 
-// Stops the program when an assumption of the drawing code fails. It stays on in every build.
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fputs("divesim: internal check failed: ", stderr);
-    std::fputs(what, stderr);
-    std::fputs("\n", stderr);
-    std::abort();
-  }
+// The console's fatal failure for a call it cannot do, with what was asked.
+[[noreturn]] void refuse(const std::string& cause) {
+  throw Fault::illegal_function_call(cause);
+}
+
+std::string colour_text(int colour) {
+  return "colour " + std::to_string(colour);
 }
 
 bool is_colour_number(int colour) {
@@ -252,7 +251,7 @@ void move_onto_border(LinePoint& moved, LinePoint other, unsigned code) {
 
 void GraphicsScreen::set_mode(int mode) {
   if (mode != 1) {
-    throw FatalError{};
+    refuse("screen mode " + std::to_string(mode) + "; the only mode is 1");
   }
   pixels_.fill(0);
   mode_set_ = true;
@@ -275,7 +274,7 @@ void GraphicsScreen::set_mode(int mode) {
 
 void GraphicsScreen::set_background(int colour) {
   if (colour < 0 || colour >= static_cast<int>(cga_palette.size())) {
-    throw FatalError{};
+    refuse("background " + colour_text(colour) + "; the palette has 0 to 15");
   }
   background_colour_ = colour;
   changes_.colours = true;
@@ -285,7 +284,8 @@ void GraphicsScreen::set_background(int colour) {
 void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, YAxis y_axis) {
   if (!mode_set_ || x1 == x2 || y1 == y2 || !std::isfinite(x1) || !std::isfinite(y1) ||
       !std::isfinite(x2) || !std::isfinite(y2)) {
-    throw FatalError{};
+    refuse(mode_set_ ? "a window with an empty or unbounded side"
+                     : "a window before the screen mode is set");
   }
   window_x1_ = static_cast<double>(std::min(x1, x2));
   window_x2_ = static_cast<double>(std::max(x1, x2));
@@ -319,14 +319,15 @@ PixelPoint GraphicsScreen::to_pixel(float x, float y) const {
 
 void GraphicsScreen::draw_line(float xa, float ya, float xb, float yb, int colour) {
   if (!mode_set_ || !(colour == -1 || is_colour_number(colour))) {
-    throw FatalError{};
+    refuse(mode_set_ ? "a line in " + colour_text(colour) : "a line before the screen mode is set");
   }
   draw_pixel_line(to_pixel(xa, ya), to_pixel(xb, yb), colour == -1 ? foreground_colour_ : colour);
 }
 
 void GraphicsScreen::plot(float x, float y, int colour) {
   if (!mode_set_ || !is_colour_number(colour)) {
-    throw FatalError{};
+    refuse(mode_set_ ? "a point in " + colour_text(colour)
+                     : "a point before the screen mode is set");
   }
   const PixelPoint point = to_pixel(x, y);
   if (point.column >= 0 && point.column <= last_column && point.row >= 0 && point.row <= last_row) {
@@ -338,7 +339,7 @@ void GraphicsScreen::plot(float x, float y, int colour) {
 
 void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   if (!is_colour_number(colour)) {
-    throw FatalError{};
+    refuse("a line in " + colour_text(colour));
   }
   LinePoint first{held_to_limit(a.column), held_to_limit(a.row)};
   LinePoint second{held_to_limit(b.column), held_to_limit(b.row)};
@@ -415,7 +416,7 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
 
 void GraphicsScreen::paint_cell(int row, int column, char character, int ink, int paper) {
   if (!is_colour_number(ink) || !is_colour_number(paper)) {
-    throw FatalError{};
+    refuse("text in " + colour_text(ink) + " on " + colour_text(paper));
   }
   check(row >= 1 && row <= TextConsole::grid_rows && column >= 1 &&
             column <= TextConsole::grid_columns,
@@ -452,7 +453,7 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
 
 void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   if (!is_colour_number(fill)) {
-    throw FatalError{};
+    refuse("a scroll filled with " + colour_text(fill));
   }
   check(top >= 1 && top <= bottom && bottom <= TextConsole::grid_rows,
         "a scrolled band of text rows lies on the grid, top row first");
@@ -481,7 +482,7 @@ void GraphicsScreen::note_all_changed() {
 
 Rgb GraphicsScreen::shown_colour(int colour_number) const {
   if (!is_colour_number(colour_number)) {
-    throw FatalError{};
+    refuse("the shown " + colour_text(colour_number));
   }
   if (colour_number == 0) {
     return cga_palette[static_cast<std::size_t>(background_colour_)];

@@ -172,20 +172,22 @@ class GraphicsScreen final : public ConsoleSurface {
   // The console that set_mode resets and clear homes. Set once, before set_mode.
   void attach_console(TextConsole& console) { console_ = &console; }
 
-  // Mode 1 only (anything else is FatalError): all pixels 0, background 0 (black),
+  // Mode 1 only (anything else throws Illegal function call): all pixels 0, background 0 (black),
   // foreground 3, no window, then TextConsole::reset.
   void set_mode(int mode);
   // Colour number 0, and the border, show colour `colour` (0 to 15) of the CGA palette. A palette
   // change: no pixel changes its number.
   void set_background(int colour);
-  // Sorts the corners, computes the scales; FatalError before set_mode or for an empty window.
+  // Sorts the corners, computes the scales; Illegal function call before set_mode or for an
+  // empty window.
   void set_window(float x1, float y1, float x2, float y2, YAxis y_axis);
   // All pixels 0, then TextConsole::home_cursor. Window and palette stay.
   void clear();
   // A solid line between two world points, both ends included, clipped to the raster. Colour -1
-  // is the foreground colour. FatalError before set_mode.
+  // is the foreground colour. Illegal function call before set_mode.
   void draw_line(float xa, float ya, float xb, float yb, int colour = -1);
-  // Sets the pixel of a world point; nothing when it lies outside. FatalError before set_mode.
+  // Sets the pixel of a world point; nothing when it lies outside. Illegal function call before
+  // set_mode.
   void plot(float x, float y, int colour);
   // World point to pixel: the nearest integer to the exact product, ties to even.
   [[nodiscard]] PixelPoint to_pixel(float x, float y) const;

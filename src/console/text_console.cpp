@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "console/fatal_error.hpp"
+#include "console/fault.hpp"
 
 namespace divesim {
 
@@ -48,9 +48,9 @@ void TextConsole::locate(int row, int column) {
   const bool row_valid =
       row >= 1 && row >= viewport_top_ && (row <= viewport_bottom_ || row == grid_rows);
   if (!column_valid || !row_valid) {
-    throw FatalError("locate at " + position_text(row, column) +
-                     " outside the text viewport, rows " + std::to_string(viewport_top_) + " to " +
-                     std::to_string(viewport_bottom_));
+    throw Fault::illegal_function_call(
+        "locate at " + position_text(row, column) + " outside the text viewport, rows " +
+        std::to_string(viewport_top_) + " to " + std::to_string(viewport_bottom_));
   }
   cursor_row_ = row;
   cursor_column_ = column;
@@ -58,7 +58,8 @@ void TextConsole::locate(int row, int column) {
 
 void TextConsole::set_text_viewport(int top, int bottom) {
   if (top < 1 || top > bottom || bottom > grid_rows) {
-    throw FatalError("text viewport rows " + std::to_string(top) + " to " + std::to_string(bottom));
+    throw Fault::illegal_function_call("text viewport rows " + std::to_string(top) + " to " +
+                                       std::to_string(bottom));
   }
   viewport_top_ = top;
   viewport_bottom_ = bottom;

@@ -29,9 +29,10 @@ class TextConsole {
   void home_cursor();
 
   // Column 1 to 40; row from the viewport's top to its bottom, or 25. Anything else throws
-  // FatalError and changes nothing.
+  // Illegal function call (a Fault) and changes nothing.
   void locate(int row, int column);
-  // Valid when 1 <= top <= bottom <= 25; the cursor moves to (top, 1). Otherwise FatalError.
+  // Valid when 1 <= top <= bottom <= 25; the cursor moves to (top, 1). Otherwise Illegal
+  // function call.
   void set_text_viewport(int top, int bottom);
 
   // Prints at the cursor (a text that does not fit the rest of the row starts on the next one),

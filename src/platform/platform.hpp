@@ -3,13 +3,23 @@
 
 #include <functional>
 
+#include "console/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "dive/pacer.hpp"
 
+// Each backend's library says whether the program it runs may write files of its own (the
+// desktop may; a web page has no files).
+#ifndef DIVESIM_PLATFORM_WRITES_FILES
+#error "DIVESIM_PLATFORM_WRITES_FILES comes with the backend's library"
+#endif
+
 namespace divesim {
 
 class KeptDive;
+
+// Whether the backend this program is built with can write the files the user names.
+inline constexpr bool platform_writes_files = DIVESIM_PLATFORM_WRITES_FILES != 0;
 
 struct PlatformOptions {
   bool full_screen = false;
@@ -23,14 +33,16 @@ struct PlatformOptions {
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the
-// backend feeds, and the backend's clock. A FatalError it throws ends the run with status 1.
+// backend feeds, and the backend's clock. A Fault it throws ends the run.
 using Program = std::function<void(GraphicsScreen&, TextConsole&, TickTimer&)>;
 
 // Called once by main; each backend (the desktop window, the web page) implements it, and the
-// program links exactly one. Shows the screen, feeds the keyboard and runs `program`. Returns the
-// exit status: 0 when the program returns or the user closes the window; 1 after a FatalError or
-// when there is no display to show the screen on ("Illegal function call" and the cause on
-// standard error).
-int run_platform(const Program& program, const PlatformOptions& options);
+// program links exactly one. Shows the screen, feeds the keyboard and runs `program`. Returns
+// when the program returns (the desktop; the web page runs it again and again instead, and
+// returns only by a Fault). Throws the Fault that ended the run, once the screen is closed: one
+// the program threw, or Illegal function call when there is no display to show the screen on;
+// main reports it. The desktop ends the process itself, with status 0, when the user closes the
+// window or a signal asks it to end.
+void run_platform(const Program& program, const PlatformOptions& options);
 
 }  // namespace divesim

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/fatal_error.hpp"
+#include "console/fault.hpp"
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
@@ -517,12 +517,12 @@ struct ScreenState {
 TEST(GraphicsScreenFailures, CallsBeforeTheModeIsSetFailAndChangeNothing) {
   GraphicsScreen screen;
   const ScreenState before(screen);
-  EXPECT_THROW(screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down), FatalError);
-  EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F, 3), FatalError);
-  EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F), FatalError);
-  EXPECT_THROW(screen.plot(1.0F, 1.0F, 3), FatalError);
-  EXPECT_THROW(screen.set_mode(0), FatalError);
-  EXPECT_THROW(screen.set_mode(2), FatalError);
+  EXPECT_THROW(screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down), Fault);
+  EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F, 3), Fault);
+  EXPECT_THROW(screen.draw_line(0.0F, 0.0F, 10.0F, 10.0F), Fault);
+  EXPECT_THROW(screen.plot(1.0F, 1.0F, 3), Fault);
+  EXPECT_THROW(screen.set_mode(0), Fault);
+  EXPECT_THROW(screen.set_mode(2), Fault);
   EXPECT_TRUE(ScreenState(screen) == before);
   EXPECT_FALSE(screen.mode_set());
 }
@@ -553,8 +553,11 @@ TEST_F(WorldScreenTest, IllegalCallsFailWithTheOneMessageAndChangeNothing) {
     try {
       call();
       ADD_FAILURE() << name << " did not fail";
-    } catch (const FatalError& error) {
-      EXPECT_STREQ(error.what(), "Illegal function call") << name;
+    } catch (const Fault& error) {
+      // The one message, and a cause on the same line.
+      EXPECT_TRUE(error.message().starts_with("Illegal function call: ")) << error.message();
+      EXPECT_EQ(error.message().find('\n'), std::string::npos) << error.message();
+      EXPECT_EQ(error.kind(), Fault::Kind::failed) << name;
     }
     EXPECT_TRUE(ScreenState(screen) == before) << name << " changed the screen";
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console_surface.hpp"
-#include "console/fatal_error.hpp"
+#include "console/fault.hpp"
 #include "console/text_console.hpp"
 
 namespace divesim {
@@ -343,9 +343,9 @@ TEST_P(InvalidCallTest, ThrowsIllegalFunctionCallAndChangesNothing) {
     } else {
       console_.set_text_viewport(c.first, c.second);
     }
-    ADD_FAILURE() << "no FatalError";
-  } catch (const FatalError& error) {
-    EXPECT_STREQ(error.what(), "Illegal function call");
+    ADD_FAILURE() << "no Illegal function call";
+  } catch (const Fault& error) {
+    EXPECT_TRUE(error.message().starts_with("Illegal function call: ")) << error.message();
   }
   expect_cursor(c.top + 1, 3);
   EXPECT_EQ(console_.viewport_top(), c.top);

@@ -605,7 +605,7 @@ void PrintTo(const FatalCase& test_case, std::ostream* out) {
 
 class ConsoleFatalErrorTest : public ::testing::TestWithParam<FatalCase> {};
 
-// The console's fatal error closes the window and says so in two lines, the second one why.
+// The console's fatal error closes the window and says so in one line, with why.
 TEST_P(ConsoleFatalErrorTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOne) {
   Session session(false, {DIVESIM_FATAL_ERROR_PROGRAM, GetParam().mistake});
   const auto status = session.program().wait_for_exit(patience);
@@ -613,9 +613,9 @@ TEST_P(ConsoleFatalErrorTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOn
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   const std::string& written = session.program().error_output();
-  const std::string first_line = "Illegal function call\n";
-  ASSERT_TRUE(written.starts_with(first_line)) << written;
-  const std::string cause = written.substr(first_line.size());
+  const std::string begins = "divesim: Illegal function call: ";
+  ASSERT_TRUE(written.starts_with(begins)) << written;
+  const std::string cause = written.substr(begins.size());
   EXPECT_TRUE(cause.starts_with(GetParam().cause_begins)) << written;
   EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
   EXPECT_FALSE(session.client().find_window(window_title));
@@ -623,8 +623,7 @@ TEST_P(ConsoleFatalErrorTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOn
 
 INSTANTIATE_TEST_SUITE_P(OnTheProgramThread, ConsoleFatalErrorTest,
                          ::testing::Values(FatalCase{"locate", "locate at "},
-                                           // A fatal error that gives no cause of its own.
-                                           FatalCase{"draw", "the program asked the console for"}),
+                                           FatalCase{"draw", "a line before the screen mode"}),
                          [](const ::testing::TestParamInfo<FatalCase>& param_info) {
                            return param_info.param.mistake;
                          });
@@ -658,9 +657,9 @@ TEST_P(NoDisplayTest, SaysIllegalFunctionCallAndWhyThenExitsWithStatusOne) {
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   const std::string& written = program.error_output();
-  const std::string first_line = "Illegal function call\n";
-  ASSERT_TRUE(written.starts_with(first_line)) << written;
-  const std::string cause = written.substr(first_line.size());
+  const std::string begins = "divesim: Illegal function call: ";
+  ASSERT_TRUE(written.starts_with(begins)) << written;
+  const std::string cause = written.substr(begins.size());
   EXPECT_GT(cause.size(), 1U) << written;
   EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
 }

@@ -4,7 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "app/exit_status.hpp"
 #include "platform/platform.hpp"
+#include "platform/shared/fatal_report.hpp"
 
 int main(int argc, char** argv) {
   const std::span arguments(argv, static_cast<std::size_t>(argc));
@@ -20,5 +22,11 @@ int main(int argc, char** argv) {
     timer.idle_until(timer.now(), divesim::TickTimer::WakeOn::deadline);  // shows the picture
     console.locate(0, 1);
   };
-  return divesim::run_platform(program, divesim::PlatformOptions{});
+  try {
+    divesim::run_platform(program, divesim::PlatformOptions{});
+  } catch (const divesim::Fault& fault) {
+    divesim::report_fault(fault);
+    return divesim::exit_status::of(fault.kind());
+  }
+  return divesim::exit_status::success;
 }

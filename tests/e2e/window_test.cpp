@@ -750,9 +750,9 @@ TEST(LostServer, EndsWithStatusOneAndSaysWhy) {
   kill(session.xvfb().pid(), SIGKILL);
   ASSERT_TRUE(ended_with_status(session.program(), 1));
   const std::string& written = session.program().error_output();
-  const std::string first_line = "Illegal function call\n";
-  ASSERT_TRUE(written.starts_with(first_line)) << written;
-  const std::string cause = written.substr(first_line.size());
+  const std::string begins = "divesim: Illegal function call: ";
+  ASSERT_TRUE(written.starts_with(begins)) << written;
+  const std::string cause = written.substr(begins.size());
   EXPECT_TRUE(cause.starts_with("the connection to the X server")) << written;
   EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
 }
@@ -776,7 +776,7 @@ TEST_P(NoDisplayCauseTest, TheCauseNamesWhatIsMissing) {
                                              environment_without_display(GetParam().environment)});
   ASSERT_TRUE(ended_with_status(program, 1));
   const std::string& written = program.error_output();
-  ASSERT_TRUE(written.starts_with("Illegal function call\n")) << written;
+  ASSERT_TRUE(written.starts_with("divesim: Illegal function call: ")) << written;
   EXPECT_NE(written.find(GetParam().says), std::string::npos) << written;
   if (!GetParam().does_not_say.empty()) {
     EXPECT_EQ(written.find(GetParam().does_not_say), std::string::npos) << written;

@@ -52,7 +52,7 @@ CASES
 # A good command line goes on to open the window, and here finds no display.
 run --speed 200 --scale 2 --fullscreen
 expect_equal "divesim --speed 200 --scale 2 --fullscreen without a display: status" 1 "$status"
-expect_equal "divesim --speed 200 --scale 2 --fullscreen without a display: first line" \
-  "Illegal function call" "$(head -n 1 "$err")"
+expect_equal "divesim --speed 200 --scale 2 --fullscreen without a display: message" \
+  "divesim: Illegal function call" "$(cut -d : -f 1,2 "$err")"
 
 finish

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal_error.hpp"
+#include "console/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "support/pixel_line_probe.hpp"
@@ -667,9 +667,9 @@ class ConsoleChecks {
     bool raised = false;
     try {
       run();
-    } catch (const FatalError& error) {
+    } catch (const Fault& error) {
       raised = true;
-      if (std::string_view(error.what()) != "Illegal function call") {
+      if (!error.message().starts_with("Illegal function call: ")) {
         return call + " raised \"" + error.what() + "\"";
       }
     } catch (const std::exception& error) {

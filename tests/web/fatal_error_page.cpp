@@ -4,12 +4,19 @@
 #include "console/text_console.hpp"
 #include "dive/pacer.hpp"
 #include "platform/platform.hpp"
+#include "platform/shared/fatal_report.hpp"
 
 int main() {
-  return divesim::run_platform(
-      [](divesim::GraphicsScreen& screen, divesim::TextConsole& console, divesim::TickTimer&) {
-        screen.set_mode(1);
-        console.locate(26, 1);  // below the grid
-      },
-      {});
+  try {
+    divesim::run_platform(
+        [](divesim::GraphicsScreen& screen, divesim::TextConsole& console, divesim::TickTimer&) {
+          screen.set_mode(1);
+          console.locate(26, 1);  // below the grid
+        },
+        {});
+  } catch (const divesim::Fault& fault) {
+    divesim::report_fault(fault);
+    return 1;
+  }
+  return 0;
 }

@@ -241,14 +241,12 @@ describe('page', () => {
       const { page, messages } = site;
       await page.locator('#message-text').filter({ hasText: 'Illegal function call' })
         .waitFor({ state: 'visible' });
-      // The program located row 26: the console's cause says so.
-      const [first, cause, ...rest] = (await page.locator('#message-text').innerText())
-        .split('\n');
-      assert.equal(first, 'Illegal function call');
-      assert.match(cause, /row 26/);
-      assert.deepEqual(rest, []);
+      // The program located row 26: the console's cause says so, on the same line.
+      const lines = (await page.locator('#message-text').innerText()).split('\n');
+      assert.equal(lines.length, 1, lines.join('\n'));
+      assert.match(lines[0], /^Illegal function call: .*row 26/);
       assert.ok(await page.locator('#screen').isHidden());
-      assert.ok(messages.some((message) => message.startsWith('error: Illegal function call')),
+      assert.ok(messages.some((message) => message.startsWith('error: divesim: Illegal function call: ')),
         messages.join('\n'));
     } finally {
       await site.close();

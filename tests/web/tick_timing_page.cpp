@@ -10,10 +10,11 @@
 
 int main() {
   constexpr int ticks = 200'000;
-  return divesim::run_platform(
+  divesim::run_platform(
       [](divesim::GraphicsScreen& screen, divesim::TextConsole& console, divesim::TickTimer&) {
         divesim::print_tick_cost("page", divesim::microseconds_per_tick(screen, console, ticks),
                                  ticks);
       },
       {});
+  return EXIT_SUCCESS;
 }

@@ -7,14 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
-#include <string_view>
 #include <thread>
 
-#include "console/fatal_error.hpp"
+#include "console/fault.hpp"
 #include "platform/desktop/event_loop.hpp"
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/desktop/program_side.hpp"
@@ -26,30 +23,14 @@
 namespace divesim {
 namespace {
 
-// What a FatalError without a cause of its own says on its second line.
-constexpr const char* console_fault_cause =
-    "the program asked the console for a text position, window or drawing outside its range";
-
-void print_line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-}
-
-void print_fatal(std::string_view cause) {
-  print_line(illegal_function_call_text);
-  print_line(cause);
-  std::fflush(stderr);
-}
-
+// What the program thread threw, carried to the main thread, which throws it again once the
+// window is closed.
 ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextConsole& console,
                            TickTimer& timer) {
   try {
     program(screen, console, timer);
-  } catch (const FatalError& error) {
-    return {EXIT_FAILURE, error.what(),
-            error.cause().empty() ? console_fault_cause : error.cause()};
-  } catch (const std::exception& error) {
-    return {EXIT_FAILURE, error.what(), {}};
+  } catch (...) {
+    return {std::current_exception()};
   }
   return {};
 }
@@ -73,23 +54,22 @@ void open_missing_standard_descriptors() {
 
 }  // namespace
 
-int run_platform(const Program& program, const PlatformOptions& options) {
+void run_platform(const Program& program, const PlatformOptions& options) {
   open_missing_standard_descriptors();
   FrameExchange exchange;
   const SignalWatcher signals([&exchange] { exchange.request_quit(); });
 
   if (std::string cause = open_video(); !cause.empty()) {
-    print_fatal(cause);
-    return EXIT_FAILURE;
+    throw Fault::illegal_function_call(cause);
   }
   Window window;
   const Uint32 first_event = SDL_RegisterEvents(2);
   if (std::string cause = window.open(options);
       !cause.empty() || first_event == static_cast<Uint32>(-1)) {
-    print_fatal(cause.empty() ? SDL_GetError() : cause);
+    const std::string why = cause.empty() ? SDL_GetError() : cause;
     window.destroy();
     SDL_Quit();
-    return EXIT_FAILURE;
+    throw Fault::illegal_function_call(why);
   }
   const LoopEvents events{first_event, first_event + 1};
   if (!exchange.open(events.frame, events.end)) {
@@ -114,14 +94,9 @@ int run_platform(const Program& program, const PlatformOptions& options) {
 
   close_window(exchange, window);
   program_thread.join();
-  const ProgramOutcome outcome = exchange.outcome();
-  if (!outcome.first_line.empty()) {
-    print_line(outcome.first_line);
-    if (!outcome.second_line.empty()) {
-      print_line(outcome.second_line);
-    }
+  if (const ProgramOutcome outcome = exchange.outcome(); outcome.thrown) {
+    std::rethrow_exception(outcome.thrown);
   }
-  return outcome.status;
 }
 
 }  // namespace divesim

@@ -1,13 +1,13 @@
 // The window's event loop: SDL events in, key texts to the console, frames to the window.
 #include "platform/desktop/event_loop.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
 
 #include "platform/desktop/sdl_keyboard.hpp"
 #include "platform/desktop/x11_window.hpp"
+#include "platform/shared/fatal_report.hpp"
 
 namespace divesim {
 namespace {
@@ -64,9 +64,7 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
   while (!program_ended) {
     SDL_Event event{};
     if (SDL_WaitEvent(&event) == 0) {
-      std::fputs("Illegal function call\n", stderr);
-      std::fputs(SDL_GetError(), stderr);
-      std::fputs("\n", stderr);
+      report_fault(Fault::illegal_function_call(SDL_GetError()));
       close_window(exchange, window);
       std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
     }

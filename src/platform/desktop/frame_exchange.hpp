@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -29,11 +30,9 @@ struct FrameUpdate {
   [[nodiscard]] bool any() const { return colours || title || !pixels.empty(); }
 };
 
-// How the program thread ended: status 0 and no message when the program returned.
+// How the program thread ended: what it threw, or null when the program returned.
 struct ProgramOutcome {
-  int status = 0;
-  std::string first_line;
-  std::string second_line;
+  std::exception_ptr thrown;
 };
 
 // Shared by the program thread, the signal thread and the event loop, besides the key queue.

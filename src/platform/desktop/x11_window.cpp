@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <span>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "platform/desktop/picture_scaler.hpp"
+#include "platform/shared/fatal_report.hpp"
 
 namespace divesim::x11 {
 namespace {
@@ -140,23 +140,12 @@ int on_lost_connection(Display* display) {
       pause();
     }
   }
-  std::array<char, 256> text{};
-  std::string_view message = "Illegal function call\nthe connection to the X server ";
-  std::size_t length = 0;
-  const auto append = [&](std::string_view part) {
-    const std::size_t count = std::min(part.size(), text.size() - length);
-    std::memcpy(text.data() + length, part.data(), count);
-    length += count;
-  };
-  append(message);
   const char* name = display != nullptr ? DisplayString(display) : nullptr;
   if (name != nullptr) {
-    append(std::string_view(name));
-    append(" ");
+    report_illegal_function_call_now({"the connection to the X server ", name, " was lost"});
+  } else {
+    report_illegal_function_call_now({"the connection to the X server was lost"});
   }
-  append("was lost\n");
-  const ssize_t written = write(STDERR_FILENO, text.data(), length);
-  static_cast<void>(written);
   _exit(EXIT_FAILURE);
 }
 

@@ -64,9 +64,9 @@ class Surface {
   std::unique_ptr<Parts> parts_;
 };
 
-// From now on, losing the connection to the X server ends the program with status 1 and
-// "Illegal function call" and the cause on standard error, instead of the X library's own
-// message. Installed once SDL's video is up.
+// From now on, losing the connection to the X server ends the program with status 1 and the
+// fatal report (platform/shared/fatal_report.hpp) of Illegal function call and the cause,
+// instead of the X library's own message. Installed once SDL's video is up.
 void report_lost_connection();
 
 }  // namespace divesim::x11

@@ -21,8 +21,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -30,7 +28,6 @@
 #include <vector>
 
 #include "console/display.hpp"
-#include "console/fatal_error.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "platform/platform.hpp"
@@ -53,9 +50,6 @@ constexpr const char* turned_off_text =
 constexpr const char* log_file_name = "dive.keys";
 // The largest log file the page reads: tens of thousands of keys, far more than any dive.
 constexpr int largest_log_size = 1 << 20;
-// What a FatalError without a cause of its own says on its second line.
-constexpr const char* console_fault_cause =
-    "the program asked the console for a text position, window or drawing outside its range";
 
 // A keyboard sink for the time between runs, when no console listens.
 class NoConsole final : public KeyboardSink {
@@ -68,11 +62,9 @@ class NoConsole final : public KeyboardSink {
 // to replay): it unwinds the program, which cannot catch it.
 struct NewRun {};
 
-// How a run of the program ended.
+// How a run of the program ended: whether a new run is to start at once.
 struct Outcome {
-  int status = EXIT_SUCCESS;
-  std::string cause;
-  bool new_run = false;  // a new run is to start at once
+  bool new_run = false;
 };
 
 // A fault in a link's log, with the key it is at when it names one.
@@ -161,17 +153,13 @@ class Page {
     return true;
   }
 
-  // Runs the program once. A FatalError it throws ends the run with status 1 and its cause.
+  // Runs the program once. A Fault it throws, or any other exception, goes on to the caller.
   static Outcome run(const Program& program, GraphicsScreen& screen, TextConsole& console,
                      TickTimer& timer) {
     try {
       program(screen, console, timer);
     } catch (const NewRun&) {
-      return {EXIT_SUCCESS, {}, true};
-    } catch (const FatalError& error) {
-      return {EXIT_FAILURE, error.cause().empty() ? console_fault_cause : error.cause()};
-    } catch (const std::exception& error) {
-      return {EXIT_FAILURE, error.what()};
+      return {true};
     }
     return {};
   }
@@ -442,8 +430,9 @@ class PageTimer final : public TickTimer {
 
 // The page runs the program again and again: after the right arrow it says that the computer is
 // off, and a key or the button starts a fresh run from the introduction page; a log loaded to
-// replay starts a run at once. Only a fatal error ends it for good.
-int run_platform(const Program& program, const PlatformOptions& options) {
+// replay starts a run at once. Only a fault ends it for good: the page says it, and it goes on to
+// main.
+void run_platform(const Program& program, const PlatformOptions& options) {
   Page page(options.kept_dive);
   KeyboardSink* tap = nullptr;
   if (options.kept_dive != nullptr) {
@@ -469,16 +458,17 @@ int run_platform(const Program& program, const PlatformOptions& options) {
     display.present(screen);  // the screen as it is before the program sets its mode
     page.show(PageState::running);
 
-    const Outcome outcome = Page::run(program, screen, console, timer);
+    Outcome outcome;
+    try {
+      outcome = Page::run(program, screen, console, timer);
+    } catch (const std::exception& error) {
+      page.detach();
+      page.show(PageState::failed, error.what());
+      throw;
+    }
     page.detach();
     if (outcome.new_run) {
       continue;
-    }
-    if (outcome.status != EXIT_SUCCESS) {
-      const std::string text = std::string(illegal_function_call_text) + "\n" + outcome.cause;
-      page.show(PageState::failed, text.c_str());
-      std::fputs((text + "\n").c_str(), stderr);
-      return outcome.status;
     }
     page.show(PageState::turned_off, turned_off_text);
     page.wait_for_turn_on();

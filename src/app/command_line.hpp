@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "app/exit_status.hpp"
 #include "dive/real_time_pacer.hpp"
+#include "record/key_log.hpp"
 
 namespace divesim {
 
@@ -18,9 +20,7 @@ inline constexpr int highest_speed = 1000;
 // --screenshot it sizes the picture instead.
 inline constexpr int lowest_scale = 1;
 inline constexpr int highest_scale = 8;
-// The last tick --at-tick accepts: the last a key log may name, over three years of simulated
-// time.
-inline constexpr std::uint64_t highest_at_tick = 100'000'000;
+// The last tick --at-tick accepts is the last a key log may name, key_log_max_tick.
 
 // What a run of the program is asked to do.
 struct ProgramOptions {
@@ -37,15 +37,14 @@ struct ProgramOptions {
 
 // The outcome of reading the command line. Either `run` holds the options and the program goes
 // on, or it is empty and the program writes `out` to standard output and `err` to standard
-// error and exits with `exit_status`: 0 after --help or --version, 2 for a faulty command line.
+// error and exits with `exit_status`: success after --help or --version, bad_input for a faulty
+// command line.
 struct CommandLine {
   std::optional<ProgramOptions> run;
-  int exit_status = 0;
+  int exit_status = exit_status::success;
   std::string out;
   std::string err;
 };
-
-inline constexpr int bad_command_line_status = 2;
 
 // Reads `arguments` (argv, the program name first) with getopt_long, by the conventions of GNU
 // programs: long options may be abbreviated while unambiguous, a value follows as the next

@@ -1,5 +1,5 @@
 // The command line over tables of good and bad argument lists: options, exit status, messages.
-#include "dive/command_line.hpp"
+#include "app/command_line.hpp"
 
 #include <gtest/gtest.h>
 

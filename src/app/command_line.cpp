@@ -1,5 +1,5 @@
 // Reading the command line with getopt_long, and the texts of --help and --version.
-#include "dive/command_line.hpp"
+#include "app/command_line.hpp"
 
 #include <getopt.h>
 
@@ -104,7 +104,7 @@ std::string& file_option(ProgramOptions& options, int id) {
   return id == replay ? options.replay_path : options.screenshot_path;
 }
 
-// A tick number from 0 to highest_at_tick, in decimal digits and nothing else.
+// A tick number from 0 to key_log_max_tick, in decimal digits and nothing else.
 std::optional<std::uint64_t> tick_number(std::string_view text) {
   if (text.empty() ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -112,7 +112,7 @@ std::optional<std::uint64_t> tick_number(std::string_view text) {
   }
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value > highest_at_tick) {
+  if (error != std::errc{} || end != text.data() + text.size() || value > key_log_max_tick) {
     return std::nullopt;
   }
   return value;
@@ -120,7 +120,7 @@ std::optional<std::uint64_t> tick_number(std::string_view text) {
 
 CommandLine fault(std::string_view what) {
   CommandLine result;
-  result.exit_status = bad_command_line_status;
+  result.exit_status = exit_status::bad_input;
   result.err.append(program_name).append(": ").append(what).append("\n");
   result.err.append("Try '").append(program_name).append(" --help'.\n");
   return result;
@@ -207,8 +207,8 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
           options.at_tick = *number;
           break;
         }
-        return fault("--at-tick takes a whole number from 0 to " + std::to_string(highest_at_tick) +
-                     ", not " + quoted(value));
+        return fault("--at-tick takes a whole number from 0 to " +
+                     std::to_string(key_log_max_tick) + ", not " + quoted(value));
       case ':':
         return fault("option '--" + std::string(name_of(optopt)) + "' needs a value");
       default:

@@ -1,0 +1,98 @@
+// The program: the dive, paced in real time, on whichever platform it was built for; or, with
+// --screenshot, a replayed dive's picture with no window at all.
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/command_line.hpp"
+#include "app/exit_status.hpp"
+#include "console/fault.hpp"
+#include "dive/dive_loop.hpp"
+#include "dive/real_time_pacer.hpp"
+#include "platform/platform.hpp"
+#include "platform/shared/fatal_report.hpp"
+#include "record/kept_dive.hpp"
+#include "record/output_file.hpp"
+#include "record/replay_picture.hpp"
+
+// Main's functions are named run_* in divesim itself, outside an anonymous namespace: the web
+// page's build lets the program sleep beneath functions of those names (Asyncify).
+namespace divesim {
+
+// --screenshot: the replayed dive's picture, with no window. A template, so that a backend with
+// no files (the web page) has the picture writer neither compiled in nor linked.
+template <bool writes_files = platform_writes_files>
+void run_screenshot(const ProgramOptions& chosen) {
+  if constexpr (writes_files) {
+    write_replay_picture(
+        {chosen.replay_path, chosen.at_tick, chosen.screenshot_path, chosen.scale});
+  } else {
+    throw Fault(Fault::Kind::failed,
+                "--screenshot writes a file, which a web page cannot; the desktop program can");
+  }
+}
+
+// The dive on the platform, with the keys kept or replayed as asked. Returns the exit status;
+// whatever ended the run, a recording that stopped is checked last.
+int run_dive_on_platform(const ProgramOptions& chosen) {
+  // Both logs are opened before any window, so that a bad one stops the program at once.
+  KeptDive kept;
+  kept.open(chosen.record_path, chosen.replay_path);
+  // Said the moment the recording stops, on whichever thread finds it.
+  kept.on_recording_stopped(
+      [](const std::string& message) { report_fault(Fault(Fault::Kind::failed, message)); });
+  PlatformOptions options;
+  options.full_screen = chosen.full_screen;
+  options.scale = chosen.scale;
+  options.kept_dive = &kept;
+  int status = exit_status::success;
+  try {
+    run_platform(
+        [ticks_per_second = chosen.ticks_per_second, &kept](
+            GraphicsScreen& screen, TextConsole& console, TickTimer& timer) {
+          RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
+          const KeptDive::Attached attached = kept.attach(console, pacer);
+          run_dive(screen, console, attached.pacer());
+        },
+        options);
+  } catch (const Fault& fault) {
+    report_fault(fault);
+    status = exit_status::of(fault.kind());
+  }
+  if (kept.recording_stopped()) {
+    return status == exit_status::success ? exit_status::failed : status;
+  }
+  return status;
+}
+
+int run_as_asked(const ProgramOptions& chosen) {
+  try {
+    if (!chosen.screenshot_path.empty()) {
+      run_screenshot(chosen);
+      return exit_status::success;
+    }
+    return run_dive_on_platform(chosen);
+  } catch (const Fault& fault) {
+    report_fault(fault);
+    return exit_status::of(fault.kind());
+  } catch (const std::exception& error) {  // out of memory, say
+    report_fault(Fault(Fault::Kind::failed, error.what()));
+    return exit_status::failed;
+  }
+}
+
+}  // namespace divesim
+
+int main(int argc, char** argv) {
+  // Before any file is opened, so that none takes the number of a missing standard descriptor.
+  divesim::open_closed_standard_descriptors();
+  const divesim::CommandLine command_line =
+      divesim::parse_command_line({argv, static_cast<std::size_t>(argc)});
+  if (!command_line.run) {
+    std::fputs(command_line.out.c_str(), stdout);
+    std::fputs(command_line.err.c_str(), stderr);
+    return command_line.exit_status;
+  }
+  return divesim::run_as_asked(*command_line.run);
+}
