@@ -5,6 +5,7 @@
 // The build tells where things are (ctest sets these):
 //   DIVESIM_SITE_DIR        the three-file site          DIVESIM_SINGLE_FILE  the one-file page
 //   DIVESIM_FATAL_SITE_DIR  a page that fails at once    DIVESIM_RENDER_KEYS  the native renderer
+//   DIVESIM_CHECKED_SITE_DIR  the site's program with Asyncify's checks
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
@@ -14,6 +15,7 @@ export const paths = {
   site: process.env.DIVESIM_SITE_DIR,
   singleFile: process.env.DIVESIM_SINGLE_FILE,
   fatalSite: process.env.DIVESIM_FATAL_SITE_DIR,
+  checkedSite: process.env.DIVESIM_CHECKED_SITE_DIR,
   renderKeys: process.env.DIVESIM_RENDER_KEYS,
 };
 function where(name) {
