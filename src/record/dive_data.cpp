@@ -1,0 +1,231 @@
+// Tracing a replayed dive tick by tick, and its CSV.
+#include "record/dive_data.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/fault.hpp"
+#include "console/graphics_screen.hpp"
+#include "console/text_console.hpp"
+#include "dive/dive_loop.hpp"
+#include "dive/pacer.hpp"
+#include "record/key_replay.hpp"
+
+namespace divesim {
+namespace {
+
+constexpr double seconds_per_minute = 60.0;
+// Nine significant digits tell every float from its neighbours.
+constexpr int float_round_trip_digits = 9;
+
+// The tick the run has reached when it stops at `place` (KeyTimeline's places): the tick before
+// a tick's start, the tick a pause began in, none on a page.
+std::uint64_t last_tick_before(const KeyPlace& place) {
+  switch (place.kind) {
+    case KeyPlace::Kind::page:
+      return 0;
+    case KeyPlace::Kind::tick:
+      return place.number - 1;
+    case KeyPlace::Kind::pause:
+      break;
+  }
+  return place.number;
+}
+
+// The decimal digits of `value` in scientific form with `digits` significant digits, correctly
+// rounded: the digits without the point, and the power of ten of the first.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal decimal_of(float value, int digits) {
+  std::array<char, 48> text{};
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf is the C library's exact rounding
+  std::snprintf(text.data(), text.size(), "%.*e", digits - 1, static_cast<double>(value));
+  Decimal decimal;
+  const std::string_view written(text.data());
+  const std::size_t e = written.find('e');
+  for (const char c : written.substr(0, e)) {
+    if (c >= '0' && c <= '9') {
+      decimal.digits.push_back(c);
+    }
+  }
+  decimal.exponent = std::atoi(text.data() + e + 1);  // NOLINT(cert-err34-c): always a number
+  return decimal;
+}
+
+bool reads_back(const Decimal& decimal, float value) {
+  std::string text = decimal.digits.substr(0, 1);
+  if (decimal.digits.size() > 1) {
+    text.append(".").append(decimal.digits.substr(1));
+  }
+  text.append("e").append(std::to_string(decimal.exponent));
+  return std::strtof(text.c_str(), nullptr) == std::fabs(value);
+}
+
+std::string scientific(const Decimal& decimal) {
+  std::string text = decimal.digits.substr(0, 1);
+  if (decimal.digits.size() > 1) {
+    text.append(".").append(decimal.digits.substr(1));
+  }
+  const int power = decimal.exponent < 0 ? -decimal.exponent : decimal.exponent;
+  text.append(decimal.exponent < 0 ? "e-" : "e+");
+  if (power < 10) {
+    text.push_back('0');
+  }
+  text.append(std::to_string(power));
+  return text;
+}
+
+std::string fixed(const Decimal& decimal) {
+  const auto count = static_cast<int>(decimal.digits.size());
+  if (decimal.exponent < 0) {
+    return "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') +
+           decimal.digits;
+  }
+  if (decimal.exponent + 1 >= count) {
+    return decimal.digits + std::string(static_cast<std::size_t>(decimal.exponent + 1 - count), '0');
+  }
+  const auto point = static_cast<std::size_t>(decimal.exponent + 1);
+  return decimal.digits.substr(0, point) + "." + decimal.digits.substr(point);
+}
+
+void append_field(std::string& row, float value) {
+  row.push_back(',');
+  row.append(shortest_float_text(value));
+}
+
+}  // namespace
+
+std::string shortest_float_text(float value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  const std::string sign = std::signbit(value) ? "-" : "";
+  if (std::isinf(value)) {
+    return sign + "inf";
+  }
+  if (value == 0.0F) {
+    return sign + "0";
+  }
+  Decimal decimal;
+  for (int digits = 1; digits <= float_round_trip_digits; ++digits) {
+    decimal = decimal_of(std::fabs(value), digits);
+    if (reads_back(decimal, value)) {
+      break;
+    }
+  }
+  std::string as_fixed = fixed(decimal);
+  std::string as_scientific = scientific(decimal);
+  return sign + (as_scientific.size() < as_fixed.size() ? as_scientific : as_fixed);
+}
+
+std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& log,
+                              std::optional<std::uint64_t> up_to_tick) {
+  std::uint64_t end = 0;
+  if (up_to_tick) {
+    if (const auto why = unreachable_tick(log.timeline, *up_to_tick)) {
+      throw Fault(Fault::Kind::bad_input, log_name + ": " + *why);
+    }
+    end = *up_to_tick;
+  } else if (log.timeline.dive_end_tick) {
+    end = *log.timeline.dive_end_tick;
+  } else if (log.timeline.at_rest) {
+    end = last_tick_before(*log.timeline.at_rest);
+  }
+  if (end > longest_traced_dive_ticks) {
+    throw Fault(Fault::Kind::bad_input,
+                log_name + ": the dive runs to tick " + std::to_string(end) +
+                    ", longer than the week (" + std::to_string(longest_traced_dive_ticks) +
+                    " ticks) that its data and chart can hold");
+  }
+  return end;
+}
+
+DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick) {
+  GraphicsScreen screen;
+  TextConsole console(screen);
+  screen.attach_console(console);
+  KeyReplay replay(log, KeyReplay::AtLogEnd::stop);
+  if (up_to_tick) {
+    replay.stop_after_tick(*up_to_tick);
+  }
+  Unpaced unpaced;
+  replay.attach(console, unpaced, console.keyboard());
+
+  DiveTrace trace;
+  init_compartments(trace.start);
+  DiveState state;
+  // The tick under way: its depth and pressure are the ones in force before it runs.
+  std::optional<TickSample> running;
+  const auto finish = [&trace, &state, &running] {
+    TickSample& sample = *running;
+    for (std::size_t i = 0; i < compartment_count; ++i) {
+      sample.tension_atm.at(i) = state.compartments.at(i).tension_atm;
+    }
+    sample.time_left_min = state.shortest_time;
+    sample.stop_latched = state.deco_latched == 1.0F;
+    sample.stop_depth_ft = state.stop_depth_ft;
+    trace.ticks.push_back(sample);
+    running.reset();
+  };
+  try {
+    state = start_dive(screen, console);
+    trace.start = state.compartments;
+    for (std::uint64_t tick = 1;; ++tick) {
+      replay.before_tick(tick);
+      running = TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
+      const TickOutcome outcome = run_tick(state, screen, console);
+      finish();
+      if (outcome == TickOutcome::ended) {
+        break;
+      }
+    }
+  } catch (const ReplayStopped& stopped) {
+    // Stopped in the pause a tick began: that tick has run all but its wait.
+    if (running && stopped.place.kind == KeyPlace::Kind::pause) {
+      finish();
+    }
+  }
+  return trace;
+}
+
+std::string dive_data_csv(const DiveTrace& trace) {
+  std::string text = "tick,elapsed_min,depth_ft,ambient_atm";
+  for (const Compartment& compartment : trace.start) {
+    text.append(",tension_")
+        .append(std::to_string(std::lround(compartment.half_life_min)))
+        .append("min_atm");
+  }
+  text.append(",time_left_min,stop_depth_ft\r\n");
+  std::string row;
+  for (const TickSample& sample : trace.ticks) {
+    row = std::to_string(sample.tick);
+    append_field(row, static_cast<float>(static_cast<double>(sample.tick) / seconds_per_minute));
+    append_field(row, sample.depth_ft);
+    append_field(row, sample.ambient_atm);
+    for (const float tension : sample.tension_atm) {
+      append_field(row, tension);
+    }
+    if (sample.stop_latched) {
+      row.append(",,").append(shortest_float_text(sample.stop_depth_ft));
+    } else {
+      append_field(row, sample.time_left_min);
+      row.push_back(',');
+    }
+    text.append(row).append("\r\n");
+  }
+  return text;
+}
+
+std::string dive_data_csv(const std::string& log_name, const CheckedKeyLog& log,
+                          std::optional<std::uint64_t> up_to_tick) {
+  traced_dive_end(log_name, log, up_to_tick);
+  return dive_data_csv(trace_dive(log, up_to_tick));
+}
+
+}  // namespace divesim

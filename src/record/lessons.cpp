@@ -1,0 +1,76 @@
+// Reading a lesson's heading from the comment lines at the top of its key log.
+#include "record/lessons.hpp"
+
+#include <cstddef>
+
+#include "console/fault.hpp"
+
+namespace divesim {
+namespace {
+
+constexpr std::string_view title_prefix = "# title: ";
+
+// The text's lines, one at a time, without their ends (LF or CR LF).
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : rest_(text) {}
+  [[nodiscard]] bool done() const { return rest_.empty(); }
+  std::string_view next() {
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    ++number_;
+    return line;
+  }
+  [[nodiscard]] std::size_t number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  std::size_t number_ = 0;
+};
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text) {
+  Lines lines(log_text);
+  lines.next();  // the format line, which the key log's own reading checks
+  const auto fault = [&log_name](std::size_t line, const std::string& what) {
+    return Fault(Fault::Kind::bad_input, log_name + ":" + std::to_string(line) + ": " + what);
+  };
+  const std::string_view first = lines.done() ? std::string_view() : lines.next();
+  if (!first.starts_with(title_prefix) || trimmed(first.substr(title_prefix.size())).empty()) {
+    throw fault(lines.number(), "a lesson begins with the line '# title: ' and its title");
+  }
+  LessonHeading heading;
+  heading.title = trimmed(first.substr(title_prefix.size()));
+  while (!lines.done()) {
+    const std::string_view line = lines.next();
+    if (!line.starts_with('#') || trimmed(line) == "#") {
+      break;
+    }
+    const std::string_view words = trimmed(line.substr(1));
+    if (!heading.description.empty()) {
+      heading.description.push_back(' ');
+    }
+    heading.description.append(words);
+  }
+  if (heading.description.empty()) {
+    throw fault(2, "the lesson's title is followed by no lines that say what to watch");
+  }
+  return heading;
+}
+
+}  // namespace divesim

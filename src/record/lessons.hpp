@@ -1,0 +1,36 @@
+// Lessons: key logs prepared for a class, each a dive that shows one idea, each opening with its
+// title and a few sentences on what to watch. A lesson is an ordinary key log; its heading is
+// the block of comment lines right after the format line:
+//
+//   divesim-key-log 1
+//   # title: Held at 100 ft until a stop is needed
+//   # Straight down to 100 ft and stay there. Watch the 10-minute bucket: ...
+//   # ... (more lines of the description)
+//   #
+//   # Anything after a line that is only "#" is a comment of the log's own.
+//   page 1 modifier
+//
+// The first comment line is "# title: " and the title; the comment lines after it, up to a line
+// that is only "#" or to the first line that is not a comment, are the description, joined
+// with single blanks. A lesson's name is its file name without ".keys".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace divesim {
+
+inline constexpr std::string_view lesson_extension = ".keys";
+
+struct LessonHeading {
+  std::string title;
+  std::string description;
+  friend bool operator==(const LessonHeading&, const LessonHeading&) = default;
+};
+
+// The heading of the lesson whose key log is `log_text`. Throws Fault (bad_input) when the
+// comment lines after the format line do not begin with "# title: " and a title, or no
+// description follows it; `log_name` begins the message ("dive.keys:2: ...").
+LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text);
+
+}  // namespace divesim
