@@ -81,14 +81,20 @@ std::string scientific(const Decimal& decimal) {
   return text;
 }
 
-std::string fixed(const Decimal& decimal) {
+// `decimal` (the digits of `magnitude`) written without an exponent.
+std::string fixed(const Decimal& decimal, float magnitude) {
   const auto count = static_cast<int>(decimal.digits.size());
   if (decimal.exponent < 0) {
     return "0." + std::string(static_cast<std::size_t>(-decimal.exponent - 1), '0') +
            decimal.digits;
   }
   if (decimal.exponent + 1 >= count) {
-    return decimal.digits + std::string(static_cast<std::size_t>(decimal.exponent + 1 - count), '0');
+    // A whole number as long as the digits padded with zeros, and nearer the value: its own
+    // digits (to_chars writes 34661392, not 34661390).
+    std::array<char, 48> text{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf is the C library's exact rounding
+    std::snprintf(text.data(), text.size(), "%.0f", static_cast<double>(magnitude));
+    return text.data();
   }
   const auto point = static_cast<std::size_t>(decimal.exponent + 1);
   return decimal.digits.substr(0, point) + "." + decimal.digits.substr(point);
@@ -119,7 +125,7 @@ std::string shortest_float_text(float value) {
       break;
     }
   }
-  std::string as_fixed = fixed(decimal);
+  std::string as_fixed = fixed(decimal, std::fabs(value));
   std::string as_scientific = scientific(decimal);
   return sign + (as_scientific.size() < as_fixed.size() ? as_scientific : as_fixed);
 }

@@ -52,14 +52,11 @@ constexpr const char* stop_colour = "#d55e00";
 constexpr const char* stop_dashes = "4 3";
 constexpr const char* grid_colour = "#dddddd";
 
-struct Point {
-  double x = 0.0;
-  double y = 0.0;
-};
+using Point = PlotPoint;
 
-// The points of `line` that do not lie within `tolerance` of the segment between the points kept
-// on either side (Ramer, Douglas and Peucker), the first and last always kept.
-std::vector<Point> simplified(const std::vector<Point>& line, double tolerance) {
+}  // namespace
+
+std::vector<PlotPoint> simplified_polyline(const std::vector<PlotPoint>& line, double tolerance) {
   if (line.size() <= 2) {
     return line;
   }
@@ -101,6 +98,8 @@ std::vector<Point> simplified(const std::vector<Point>& line, double tolerance) 
   }
   return kept;
 }
+
+namespace {
 
 // A coordinate to a tenth of a pixel: "123.4", "80", "-0.5".
 std::string number(double value) {
@@ -149,7 +148,7 @@ std::string polyline(const std::vector<Point>& points, std::string_view colour,
                      "\" stroke-width=\"" + number(width) + "\"" + dash_attribute(dashes) +
                      " stroke-linejoin=\"round\" points=\"";
   bool first = true;
-  for (const Point& p : simplified(points, simplify_tolerance_px)) {
+  for (const Point& p : simplified_polyline(points, simplify_tolerance_px)) {
     if (!first) {
       text.push_back(' ');
     }

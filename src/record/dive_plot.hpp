@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "record/dive_data.hpp"
 #include "record/key_timeline.hpp"
@@ -27,5 +28,17 @@ std::string dive_plot_svg(const DiveTrace& trace, const std::string& title);
 // headed by `log_name`. What the web page's Plot control and --plot write.
 std::string dive_plot_svg(const std::string& log_name, const CheckedKeyLog& log,
                           std::optional<std::uint64_t> up_to_tick = std::nullopt);
+
+// A point of the chart, in pixels from its top left.
+struct PlotPoint {
+  double x = 0.0;
+  double y = 0.0;
+  friend bool operator==(const PlotPoint&, const PlotPoint&) = default;
+};
+
+// The points of `line` that a curve needs: the first, the last, and every point farther than
+// `tolerance` from the segment between the points kept on either side of it (Ramer, Douglas and
+// Peucker); so every point left out lies within `tolerance` of the line drawn.
+std::vector<PlotPoint> simplified_polyline(const std::vector<PlotPoint>& line, double tolerance);
 
 }  // namespace divesim
