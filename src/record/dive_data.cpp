@@ -13,6 +13,7 @@
 #include "dive/dive_loop.hpp"
 #include "dive/pacer.hpp"
 #include "record/key_replay.hpp"
+#include "record/message_text.hpp"
 
 namespace divesim {
 namespace {
@@ -135,7 +136,7 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
   std::uint64_t end = 0;
   if (up_to_tick) {
     if (const auto why = unreachable_tick(log.timeline, *up_to_tick)) {
-      throw Fault(Fault::Kind::bad_input, log_name + ": " + *why);
+      throw Fault(Fault::Kind::bad_input, escaped_file_name(log_name) + ": " + *why);
     }
     end = *up_to_tick;
   } else if (log.timeline.dive_end_tick) {
@@ -145,7 +146,7 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
   }
   if (end > longest_traced_dive_ticks) {
     throw Fault(Fault::Kind::bad_input,
-                log_name + ": the dive runs to tick " + std::to_string(end) +
+                escaped_file_name(log_name) + ": the dive runs to tick " + std::to_string(end) +
                     ", longer than the week (" + std::to_string(longest_traced_dive_ticks) +
                     " ticks) that its data and chart can hold");
   }

@@ -31,9 +31,7 @@ CheckedKeyLog checked(const std::string& lines) {
 }
 
 CheckedKeyLog lesson(const std::string& name) {
-  KeyLogFileReading reading = read_key_log_file(std::string(DIVESIM_LESSONS_DIR) + "/" + name + ".keys");
-  EXPECT_EQ(reading.fault, "");
-  return reading.checked;
+  return read_key_log_file(std::string(DIVESIM_LESSONS_DIR) + "/" + name + ".keys");
 }
 
 // Every match of `pattern` in `text`, each as its groups.

@@ -129,8 +129,7 @@ class EachLesson : public ::testing::TestWithParam<LessonEnd> {};
 TEST_P(EachLesson, HasAHeadingAndReplaysToTheEndItsTextPromises) {
   const LessonEnd& end = GetParam();
   const std::string path = lesson_path(end.name);
-  const KeyLogFileReading reading = read_key_log_file(path);
-  ASSERT_EQ(reading.fault, "");
+  const CheckedKeyLog log = read_key_log_file(path);
 
   std::ifstream file(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -140,7 +139,6 @@ TEST_P(EachLesson, HasAHeadingAndReplaysToTheEndItsTextPromises) {
       << "two or three sentences on what to watch: " << heading.description;
 
   // It ends in a pause: the window holds the last picture until a key, and so does the replay.
-  const CheckedKeyLog& log = reading.checked;
   ASSERT_TRUE(log.timeline.at_rest);
   EXPECT_EQ(log.timeline.at_rest->kind, KeyPlace::Kind::pause);
   GraphicsScreen screen;

@@ -1,0 +1,49 @@
+// The headless numbers and chart: check the outputs, read the log, trace it once, write the files.
+#include "record/dive_files.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "record/dive_data.hpp"
+#include "record/dive_plot.hpp"
+#include "record/key_log_file.hpp"
+#include "record/output_file.hpp"
+
+namespace divesim {
+namespace {
+
+void write_output(const std::string& path, const std::string& text) {
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  if (path == standard_output_name) {
+    write_standard_output(bytes);
+  } else {
+    replace_file(path, bytes);
+  }
+}
+
+}  // namespace
+
+void write_dive_files(const DiveFilesRequest& request) {
+  const auto input = identity_of_path(request.log_path);
+  if (!request.data_path.empty() && request.data_path != standard_output_name) {
+    check_output(request.data_path, input, request.log_path, "the data");
+  }
+  if (!request.plot_path.empty() && request.plot_path != standard_output_name) {
+    check_output(request.plot_path, input, request.log_path, "the chart");
+  }
+  const CheckedKeyLog log = read_key_log_file(request.log_path);
+  traced_dive_end(request.log_path, log, request.at_tick);
+  const DiveTrace trace = trace_dive(log, request.at_tick);
+  if (!request.data_path.empty()) {
+    write_output(request.data_path, dive_data_csv(trace));
+  }
+  if (!request.plot_path.empty()) {
+    write_output(request.plot_path,
+                 dive_plot_svg(trace, std::filesystem::path(request.log_path).filename().string()));
+  }
+}
+
+}  // namespace divesim

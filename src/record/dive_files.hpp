@@ -1,0 +1,25 @@
+// --data and --plot: a key log replayed with no window, its numbers written as CSV and its
+// chart as SVG.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace divesim {
+
+struct DiveFilesRequest {
+  std::string log_path;
+  std::optional<std::uint64_t> at_tick;  // up to the end of this tick; else where the log ends
+  std::string data_path;                 // the CSV: a file, "-" for standard output, or empty
+  std::string plot_path;                 // the SVG chart: the same
+};
+
+// Checks each output's path (output_file.hpp's rules, as for the picture), reads the log, checks
+// that the run reaches the tick and is not longer than a trace holds (traced_dive_end), replays
+// it once and writes dive_data_csv and dive_plot_svg (headed by the log's file name), each whole
+// or not at all. Throws Fault with what went wrong: bad_input for the log or the tick, failed
+// for an output.
+void write_dive_files(const DiveFilesRequest& request);
+
+}  // namespace divesim
