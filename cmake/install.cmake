@@ -33,4 +33,6 @@ if(TARGET divesim AND DIVESIM_BUILD_DESKTOP AND NOT EMSCRIPTEN)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${PROJECT_SOURCE_DIR}/data/divesim.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # Where the program looks for them: ../share/divesim/lessons from its own folder.
+  install(FILES ${DIVESIM_LESSONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/divesim/lessons)
 endif()

@@ -30,3 +30,8 @@ function(divesim_add_lessons target folder)
   endif()
   add_custom_target(${target} ALL DEPENDS ${outputs})
 endfunction()
+
+# In the build folder the desktop program finds them in lessons/ beside it.
+if(DIVESIM_BUILD_DESKTOP AND NOT EMSCRIPTEN)
+  divesim_add_lessons(divesim_lessons lessons)
+endif()

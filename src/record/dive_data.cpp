@@ -97,7 +97,7 @@ std::string fixed(const Decimal& decimal, float magnitude) {
     std::snprintf(text.data(), text.size(), "%.0f", static_cast<double>(magnitude));
     return text.data();
   }
-  const auto point = static_cast<std::size_t>(decimal.exponent + 1);
+  const std::size_t point = static_cast<std::size_t>(decimal.exponent) + 1;
   return decimal.digits.substr(0, point) + "." + decimal.digits.substr(point);
 }
 
@@ -145,10 +145,10 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
     end = last_tick_before(*log.timeline.at_rest);
   }
   if (end > longest_traced_dive_ticks) {
-    throw Fault(Fault::Kind::bad_input,
-                escaped_file_name(log_name) + ": the dive runs to tick " + std::to_string(end) +
-                    ", longer than the week (" + std::to_string(longest_traced_dive_ticks) +
-                    " ticks) that its data and chart can hold");
+    throw Fault(Fault::Kind::bad_input, escaped_file_name(log_name) + ": the dive runs to tick " +
+                                            std::to_string(end) + ", longer than the week (" +
+                                            std::to_string(longest_traced_dive_ticks) +
+                                            " ticks) that its data and chart can hold");
   }
   return end;
 }
@@ -185,7 +185,8 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
     trace.start = state.compartments;
     for (std::uint64_t tick = 1;; ++tick) {
       replay.before_tick(tick);
-      running = TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
+      running =
+          TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
       const TickOutcome outcome = run_tick(state, screen, console);
       finish();
       if (outcome == TickOutcome::ended) {

@@ -144,9 +144,9 @@ std::string dash_attribute(std::string_view dashes) {
 
 std::string polyline(const std::vector<Point>& points, std::string_view colour,
                      std::string_view dashes, double width) {
-  std::string text = "<polyline fill=\"none\" stroke=\"" + std::string(colour) +
+  std::string text = R"(<polyline fill="none" stroke=")" + std::string(colour) +
                      "\" stroke-width=\"" + number(width) + "\"" + dash_attribute(dashes) +
-                     " stroke-linejoin=\"round\" points=\"";
+                     R"( stroke-linejoin="round" points=")";
   bool first = true;
   for (const Point& p : simplified_polyline(points, simplify_tolerance_px)) {
     if (!first) {
@@ -158,8 +158,7 @@ std::string polyline(const std::vector<Point>& points, std::string_view colour,
   return text + "\"/>\n";
 }
 
-std::string line(Point a, Point b, std::string_view colour, std::string_view dashes,
-                 double width) {
+std::string line(Point a, Point b, std::string_view colour, std::string_view dashes, double width) {
   return "<line x1=\"" + number(a.x) + "\" y1=\"" + number(a.y) + "\" x2=\"" + number(b.x) +
          "\" y2=\"" + number(b.y) + "\" stroke=\"" + std::string(colour) + "\" stroke-width=\"" +
          number(width) + "\"" + dash_attribute(dashes) + "/>\n";
@@ -173,7 +172,7 @@ std::string text_at(Point at, std::string_view text, std::string_view anchor = "
 
 // A step for the time axis that gives at most ten of them.
 double minutes_step(double minutes) {
-  constexpr std::array<double, 16> steps{1,   2,   5,   10,   15,   20,   30,   60,
+  constexpr std::array<double, 16> steps{1,   2,   5,   10,  15,  20,   30,   60,
                                          120, 180, 240, 360, 720, 1440, 2880, 10080};
   for (const double step : steps) {
     if (minutes / step <= 10.0) {
@@ -194,7 +193,8 @@ struct Scales {
     return depth_top + ((depth_bottom - depth_top) * depth_ft / deepest_shown_ft);
   }
   [[nodiscard]] double tension_y(double tension_atm) const {
-    return tension_bottom - ((tension_bottom - tension_top) * (tension_atm - 1.0) / (top_atm - 1.0));
+    return tension_bottom -
+           ((tension_bottom - tension_top) * (tension_atm - 1.0) / (top_atm - 1.0));
   }
 };
 
@@ -215,14 +215,17 @@ Scales scales_for(const DiveTrace& trace) {
     }
   }
   // Room above the highest brim or curve, on a grid line.
-  scales.top_atm = std::ceil((highest + (tension_grid_atm / 2.0)) / tension_grid_atm) * tension_grid_atm;
+  scales.top_atm =
+      std::ceil((highest + (tension_grid_atm / 2.0)) / tension_grid_atm) * tension_grid_atm;
   return scales;
 }
 
 std::string axes(const Scales& scales) {
   std::string svg;
   const double step = minutes_step(scales.end_min);
-  for (double minute = 0.0; minute <= scales.end_min + 1e-9; minute += step) {
+  const auto minute_lines = std::lround(scales.end_min / step);
+  for (long line_number = 0; line_number <= minute_lines; ++line_number) {
+    const double minute = step * static_cast<double>(line_number);
     const double x = scales.x(minute * seconds_per_minute);
     svg += line({x, depth_top}, {x, depth_bottom}, grid_colour, "", 1.0);
     svg += line({x, tension_top}, {x, tension_bottom}, grid_colour, "", 1.0);
@@ -230,12 +233,15 @@ std::string axes(const Scales& scales) {
     svg += text_at({x, depth_bottom + 15.0}, label, "middle");
     svg += text_at({x, tension_bottom + 15.0}, label, "middle");
   }
-  for (double depth = 0.0; depth <= deepest_shown_ft; depth += depth_grid_ft) {
+  for (int line_number = 0; line_number * depth_grid_ft <= deepest_shown_ft; ++line_number) {
+    const double depth = line_number * depth_grid_ft;
     const double y = Scales::depth_y(depth);
     svg += line({plot_left, y}, {plot_right, y}, grid_colour, "", 1.0);
     svg += text_at({plot_left - 6.0, y + 4.0}, std::to_string(std::lround(depth)), "end");
   }
-  for (double atm = 1.0; atm <= scales.top_atm + 1e-9; atm += tension_grid_atm) {
+  const auto atm_lines = std::lround((scales.top_atm - 1.0) / tension_grid_atm);
+  for (long line_number = 0; line_number <= atm_lines; ++line_number) {
+    const double atm = 1.0 + (tension_grid_atm * static_cast<double>(line_number));
     const double y = scales.tension_y(atm);
     svg += line({plot_left, y}, {plot_right, y}, grid_colour, "", 1.0);
     const long tenths = std::lround(atm * 10.0);
@@ -249,7 +255,8 @@ std::string axes(const Scales& scales) {
          number(plot_right - plot_left) + "\" height=\"" + number(tension_bottom - tension_top) +
          "\" fill=\"none\" stroke=\"#000000\"/>\n";
   const double middle = (plot_left + plot_right) / 2.0;
-  svg += text_at({middle, tension_bottom + 35.0}, "time since the start of the dive (min)", "middle");
+  svg +=
+      text_at({middle, tension_bottom + 35.0}, "time since the start of the dive (min)", "middle");
   const std::string rotate = " transform=\"rotate(-90 ";
   const Point depth_label{plot_left - 45.0, (depth_top + depth_bottom) / 2.0};
   svg += text_at(depth_label, "depth (ft)", "middle",
@@ -332,7 +339,7 @@ std::string curves(const DiveTrace& trace, const Scales& scales) {
   }
   for (std::size_t k = 0; k < first_full.size(); ++k) {
     svg += "<circle cx=\"" + number(first_full[k].x) + "\" cy=\"" + number(first_full[k].y) +
-           "\" r=\"4\" fill=\"" + compartment_styles.at(full_order[k]).colour +
+           R"(" r="4" fill=")" + compartment_styles.at(full_order[k]).colour +
            "\" stroke=\"#000000\"/>\n";
   }
   return svg;
@@ -374,14 +381,15 @@ std::string legend(const DiveTrace& trace) {
 std::string dive_plot_svg(const DiveTrace& trace, const std::string& title) {
   const Scales scales = scales_for(trace);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(chart_width) +
+  svg += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(chart_width) +
          "\" height=\"" + number(chart_height) + "\" viewBox=\"0 0 " + number(chart_width) + " " +
          number(chart_height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<title>" + escaped(title) + "</title>\n";
-  svg += "<desc>The depth over time, and the six compartments' tensions over time with their "
-         "brims.</desc>\n";
+  svg +=
+      "<desc>The depth over time, and the six compartments' tensions over time with their "
+      "brims.</desc>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg += text_at({plot_left, 30.0}, title, "start", " font-size=\"16\" font-weight=\"bold\"");
+  svg += text_at({plot_left, 30.0}, title, "start", R"( font-size="16" font-weight="bold")");
   svg += axes(scales);
   svg += brims(trace, scales);
   svg += curves(trace, scales);

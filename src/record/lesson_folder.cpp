@@ -62,8 +62,8 @@ std::vector<Lesson> list_lessons(const std::string& folder) {
     if (path.extension() != lesson_extension || !it->is_regular_file(error)) {
       continue;
     }
-    lessons.push_back({path.stem().string(), path.string(),
-                       lesson_heading(path.string(), start_of_file(path))});
+    lessons.push_back(
+        {path.stem().string(), path.string(), lesson_heading(path.string(), start_of_file(path))});
   }
   if (error) {
     throw Fault(Fault::Kind::failed,

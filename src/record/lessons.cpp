@@ -49,7 +49,8 @@ LessonHeading lesson_heading(const std::string& log_name, std::string_view log_t
   Lines lines(log_text);
   lines.next();  // the format line, which the key log's own reading checks
   const auto fault = [&log_name](std::size_t line, const std::string& what) {
-    return Fault(Fault::Kind::bad_input, escaped_file_name(log_name) + ":" + std::to_string(line) + ": " + what);
+    return Fault(Fault::Kind::bad_input,
+                 escaped_file_name(log_name) + ":" + std::to_string(line) + ": " + what);
   };
   const std::string_view first = lines.done() ? std::string_view() : lines.next();
   if (!first.starts_with(title_prefix) || trimmed(first.substr(title_prefix.size())).empty()) {

@@ -90,10 +90,18 @@ float float_of(const std::string& field) {
   return value;
 }
 
-const std::vector<std::string> header_names{
-    "tick",           "elapsed_min",      "depth_ft",          "ambient_atm",
-    "tension_5min_atm", "tension_10min_atm", "tension_20min_atm", "tension_40min_atm",
-    "tension_80min_atm", "tension_120min_atm", "time_left_min",   "stop_depth_ft"};
+const std::vector<std::string> header_names{"tick",
+                                            "elapsed_min",
+                                            "depth_ft",
+                                            "ambient_atm",
+                                            "tension_5min_atm",
+                                            "tension_10min_atm",
+                                            "tension_20min_atm",
+                                            "tension_40min_atm",
+                                            "tension_80min_atm",
+                                            "tension_120min_atm",
+                                            "time_left_min",
+                                            "stop_depth_ft"};
 
 // --- The reference traces -------------------------------------------------------------------
 
@@ -147,7 +155,8 @@ TEST_P(ReferenceProfile, TheCsvOfTheReplayedDiveIsTheReferenceTraceBitForBit) {
   ASSERT_EQ(traces().count(GetParam()), 1U);
   const std::vector<TraceRow>& trace = traces().at(GetParam());
   ASSERT_EQ(trace.size(), ticks_per_profile);
-  const std::string csv = dive_data_csv("profile.keys", checked(log_flying(trace)), ticks_per_profile);
+  const std::string csv =
+      dive_data_csv("profile.keys", checked(log_flying(trace)), ticks_per_profile);
   const auto rows = rows_of(csv);
   ASSERT_EQ(rows.size(), trace.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -157,8 +166,8 @@ TEST_P(ReferenceProfile, TheCsvOfTheReplayedDiveIsTheReferenceTraceBitForBit) {
     ASSERT_EQ(ours.at("tick"), theirs.at("tick"));
     std::vector<std::pair<std::string, std::string>> same{{"depth_ft", "depth_ft"},
                                                           {"ambient_atm", "ambient_atm"}};
-    for (int n = 1; n <= 6; ++n) {
-      constexpr std::array<int, 6> half_times{5, 10, 20, 40, 80, 120};
+    constexpr std::array<int, 6> half_times{5, 10, 20, 40, 80, 120};
+    for (std::size_t n = 1; n <= half_times.size(); ++n) {
       same.emplace_back("tension_" + std::to_string(half_times.at(n - 1)) + "min_atm",
                         "tension_atm_" + std::to_string(n));
     }
@@ -178,9 +187,8 @@ TEST_P(ReferenceProfile, TheCsvOfTheReplayedDiveIsTheReferenceTraceBitForBit) {
       std::uint32_t reference_bits = 0;
       std::memcpy(&my_bits, &mine, sizeof mine);
       std::memcpy(&reference_bits, &reference, sizeof reference);
-      ASSERT_EQ(my_bits, reference_bits)
-          << our_column << " is " << ours.at(our_column) << ", the trace has "
-          << theirs.at(their_column);
+      ASSERT_EQ(my_bits, reference_bits) << our_column << " is " << ours.at(our_column)
+                                         << ", the trace has " << theirs.at(their_column);
     }
     if (::testing::Test::HasFailure()) {
       return;
@@ -230,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"at rest after the last key, before tick 8",
                  "page 1 space\npage 2 space\ntick 5 down\ntick 5 down\ntick 5 down\n",
                  std::nullopt, 7},
-        StopCase{"in the pause tick 40 began, which counts", "page 1 space\npage 2 space\ntick 40 left\n",
-                 std::nullopt, 40},
+        StopCase{"in the pause tick 40 began, which counts",
+                 "page 1 space\npage 2 space\ntick 40 left\n", std::nullopt, 40},
         StopCase{"at the right arrow's tick", "page 1 space\npage 2 space\ntick 30 right\n",
                  std::nullopt, 30},
         StopCase{"on the key-help page: no tick ran", "page 1 space\n", std::nullopt, 0},
@@ -252,7 +260,7 @@ TEST(DiveData, HeaderNamesEveryColumnWithItsUnit) {
 TEST(DiveData, ARowHoldsTheDepthInForceAndTheTensionsAfterTheTick) {
   // The down at tick 3 takes effect from tick 4; the left arrow at 6 pauses it for good.
   const auto rows = rows_of(dive_data_csv("x.keys", checked("page 1 modifier\npage 2 modifier\n"
-                                                          "tick 3 down\ntick 6 left\n")));
+                                                            "tick 3 down\ntick 6 left\n")));
   ASSERT_EQ(rows.size(), 6U);
   EXPECT_EQ(rows[2].at("depth_ft"), "0");
   EXPECT_EQ(rows[2].at("tension_5min_atm"), "1");

@@ -35,10 +35,12 @@ CheckedKeyLog lesson(const std::string& name) {
 }
 
 // Every match of `pattern` in `text`, each as its groups.
-std::vector<std::vector<std::string>> all_matches(const std::string& text, const std::string& pattern) {
+std::vector<std::vector<std::string>> all_matches(const std::string& text,
+                                                  const std::string& pattern) {
   std::vector<std::vector<std::string>> found;
   const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it) {
     std::vector<std::string> groups;
     for (std::size_t g = 1; g < it->size(); ++g) {
       groups.push_back((*it)[g].str());
@@ -71,7 +73,8 @@ double distance_to_segment(PlotPoint p, PlotPoint a, PlotPoint b) {
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const double length_squared = (dx * dx) + (dy * dy);
-  double t = length_squared == 0.0 ? 0.0 : (((p.x - a.x) * dx) + ((p.y - a.y) * dy)) / length_squared;
+  double t =
+      length_squared == 0.0 ? 0.0 : (((p.x - a.x) * dx) + ((p.y - a.y) * dy)) / length_squared;
   t = std::clamp(t, 0.0, 1.0);
   return std::hypot(p.x - (a.x + (t * dx)), p.y - (a.y + (t * dy)));
 }
@@ -80,7 +83,8 @@ TEST(SimplifiedPolyline, KeepsEveryPointItDropsWithinTheTolerance) {
   std::vector<PlotPoint> curve;
   for (int i = 0; i <= 2000; ++i) {
     const double x = i * 0.35;
-    curve.push_back({x, 300.0 - (250.0 * (1.0 - std::exp(-x / 150.0))) + (i % 400 < 200 ? 0.0 : 20.0)});
+    curve.push_back(
+        {x, 300.0 - (250.0 * (1.0 - std::exp(-x / 150.0))) + (i % 400 < 200 ? 0.0 : 20.0)});
   }
   constexpr double tolerance = 0.1;
   const std::vector<PlotPoint> kept = simplified_polyline(curve, tolerance);
@@ -115,7 +119,8 @@ TEST(DivePlot, DrawsSixCurvesToldApartInColourAndInDashes) {
   const std::string svg = dive_plot_svg("stop-at-100", lesson("stop-at-100"));
   // The tension curves: width 2, each its own colour and dash pattern (the first solid).
   const auto curves = all_matches(
-      svg, R"re(<polyline fill="none" stroke="(#[0-9a-f]{6})" stroke-width="2"(?: stroke-dasharray="([0-9 ]+)")? stroke-linejoin="round" points="([^"]*)"/>)re");
+      svg,
+      R"re(<polyline fill="none" stroke="(#[0-9a-f]{6})" stroke-width="2"(?: stroke-dasharray="([0-9 ]+)")? stroke-linejoin="round" points="([^"]*)"/>)re");
   ASSERT_EQ(curves.size(), 7U) << "the depth and six tensions";
   std::set<std::string> colours;
   std::set<std::string> dashes;
@@ -130,7 +135,8 @@ TEST(DivePlot, DrawsSixCurvesToldApartInColourAndInDashes) {
   // The brims: six thin dashed lines across the panel, the higher ratio the higher up (a smaller
   // y), in the compartments' order 4.0, 3.4, 2.75, 2.22, 2.0, 1.96.
   const auto brims = all_matches(
-      svg, R"re(<line x1="80" y1="([0-9.]+)" x2="780" y2="([0-9.]+)" stroke="(#[0-9a-f]{6})" stroke-width="1" stroke-dasharray="6 4"/>)re");
+      svg,
+      R"re(<line x1="80" y1="([0-9.]+)" x2="780" y2="([0-9.]+)" stroke="(#[0-9a-f]{6})" stroke-width="1" stroke-dasharray="6 4"/>)re");
   ASSERT_EQ(brims.size(), 6U);
   for (std::size_t i = 0; i < brims.size(); ++i) {
     EXPECT_EQ(brims[i][0], brims[i][1]) << "level";
@@ -138,9 +144,10 @@ TEST(DivePlot, DrawsSixCurvesToldApartInColourAndInDashes) {
       EXPECT_LT(std::stod(brims[i - 1][0]), std::stod(brims[i][0]));
     }
   }
-  for (const char* name : {">5 min<", ">10 min<", ">20 min<", ">40 min<", ">80 min<", ">120 min<",
-                           ">depth (ft)<", ">tension (atm)<", ">time since the start of the dive (min)<",
-                           ">half-time<", ">stop depth<", ">a bucket is full: stop needed<"}) {
+  for (const char* name :
+       {">5 min<", ">10 min<", ">20 min<", ">40 min<", ">80 min<", ">120 min<", ">depth (ft)<",
+        ">tension (atm)<", ">time since the start of the dive (min)<", ">half-time<",
+        ">stop depth<", ">a bucket is full: stop needed<"}) {
     EXPECT_NE(svg.find(name), std::string::npos) << name;
   }
 }
@@ -184,9 +191,10 @@ TEST_P(WellFormed, XmllintReadsTheChart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Charts, WellFormed,
-    ::testing::Values(std::make_pair("saw-tooth", std::string()),
-                      std::make_pair("a <title> & \"quotes\" \x01 'here'", std::string("page 1 space\n")),
-                      std::make_pair("paused at once", std::string("page 1 space\npage 2 space\ntick 1 left\n"))),
+    ::testing::Values(
+        std::make_pair("saw-tooth", std::string()),
+        std::make_pair("a <title> & \"quotes\" \x01 'here'", std::string("page 1 space\n")),
+        std::make_pair("paused at once", std::string("page 1 space\npage 2 space\ntick 1 left\n"))),
     [](const auto& chart) { return "chart_" + std::to_string(chart.index); });
 #endif
 

@@ -63,9 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "divesim-key-log 1\n# title: Deep  \n# Watch the  buckets.\n#  Then  more.\n"
                     "page 1 space\n# not the description\n",
                     LessonHeading{"Deep", "Watch the  buckets. Then  more."}},
-        HeadingCase{"a bare '#' ends the description",
-                    "divesim-key-log 1\r\n# title: T\r\n# One.\r\n#\r\n# A note.\r\npage 1 space\r\n",
-                    LessonHeading{"T", "One."}},
+        HeadingCase{
+            "a bare '#' ends the description",
+            "divesim-key-log 1\r\n# title: T\r\n# One.\r\n#\r\n# A note.\r\npage 1 space\r\n",
+            LessonHeading{"T", "One."}},
         HeadingCase{"no title line", "divesim-key-log 1\n# Watch.\npage 1 space\n", std::nullopt},
         HeadingCase{"an empty title", "divesim-key-log 1\n# title:   \n# Watch.\n", std::nullopt},
         HeadingCase{"a title and nothing to watch", "divesim-key-log 1\n# title: T\n#\n# x\n",
