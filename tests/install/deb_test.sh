@@ -48,7 +48,7 @@ for library in libsdl2-2.0-0 libc6 libstdc++6; do
 $info)"
 done
 
-expect_equal "the package's files" "$(
+expect_equal "the package's files" "$( (
   cat <<'FILES'
 -rwxr-xr-x root/root ./usr/bin/divesim
 -rw-r--r-- root/root ./usr/share/applications/divesim.desktop
@@ -58,7 +58,9 @@ expect_equal "the package's files" "$(
 -rw-r--r-- root/root ./usr/share/man/man1/divesim.1.gz
 -rw-r--r-- root/root ./usr/share/metainfo/divesim.metainfo.xml
 FILES
-)" "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3)"
+  # The lessons, each of data/lessons.
+  cd "$here/../../data/lessons" && printf -- '-rw-r--r-- root/root ./usr/share/divesim/lessons/%s\n' *.keys
+) | LC_ALL=C sort -k3)" "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort -k3)"
 
 # Every line of the description fits in 80 columns as Debian shows it (indented by one space).
 while IFS= read -r line; do

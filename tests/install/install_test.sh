@@ -25,7 +25,7 @@ if ! cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1; 
   finish
 fi
 
-expect_equal "installed files" "$(
+expect_equal "installed files" "$( (
   cat <<'FILES'
 bin/divesim
 share/applications/divesim.desktop
@@ -35,7 +35,9 @@ share/icons/hicolor/scalable/apps/divesim.svg
 share/man/man1/divesim.1.gz
 share/metainfo/divesim.metainfo.xml
 FILES
-)" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
+  # The lessons, each of data/lessons.
+  cd "$source_dir/data/lessons" && printf 'share/divesim/lessons/%s\n' *.keys
+) | LC_ALL=C sort)" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 
 # The program, run from where it was installed.
 [ -x "$prefix/bin/divesim" ] || fail "bin/divesim is not executable"
