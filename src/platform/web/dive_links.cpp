@@ -1,0 +1,37 @@
+#include "platform/web/dive_links.hpp"
+
+#include <cstddef>
+
+#include "platform/web/page_calls.hpp"
+#include "record/link_encoding.hpp"
+
+namespace divesim {
+
+std::string address_fragment() {
+  const int size = divesim_address_fragment_size();
+  std::string fragment(static_cast<std::size_t>(size) + 1, '\0');
+  divesim_copy_address_fragment(fragment.data(), size + 1);
+  fragment.resize(static_cast<std::size_t>(size));
+  return fragment;
+}
+
+bool take_address_change() {
+  return divesim_take_new_address() != 0;
+}
+
+void share_in_address(const std::string& recorded_text) {
+  const KeyLogReading parsed = parse_key_log(recorded_text);
+  const std::string fragment = encode_key_log_for_link(parsed.log);
+  divesim_share_address(fragment.c_str(),
+                        "The page's address now holds this dive: copy it to share the dive.",
+                        "The page's address now holds this dive, and so does the clipboard.");
+}
+
+std::string link_fault_text(const LogFault& fault) {
+  if (fault.line == 0) {
+    return fault.what;
+  }
+  return "at its key " + std::to_string(fault.line) + ", " + fault.what;
+}
+
+}  // namespace divesim

@@ -1,0 +1,24 @@
+// Dives in the page's address: a link to the page whose address ends in '#' and a dive's keys
+// replays the dive, and Share puts the dive so far there.
+#pragma once
+
+#include <string>
+
+#include "record/key_log.hpp"
+
+namespace divesim {
+
+// The page's address after '#', empty when it has none.
+std::string address_fragment();
+
+// Whether the page's address has changed since the last call (not by share_in_address).
+bool take_address_change();
+
+// Puts the dive whose key log is `recorded_text` into the page's address, and onto the clipboard
+// where the browser lets the page; the note under the buttons says so.
+void share_in_address(const std::string& recorded_text);
+
+// A fault in a link's log, with the key it is at when it names one.
+std::string link_fault_text(const LogFault& fault);
+
+}  // namespace divesim

@@ -1,0 +1,112 @@
+#include "platform/web/page.hpp"
+
+#include <utility>
+
+#include "platform/web/dive_links.hpp"
+#include "platform/web/log_files.hpp"
+#include "platform/web/page_calls.hpp"
+#include "record/link_encoding.hpp"
+
+namespace divesim {
+namespace {
+
+// Thrown from the program's sleep when the run is to make way for a new one (a dive came to
+// replay): it unwinds the program, which cannot catch it.
+struct NewRun {};
+
+}  // namespace
+
+Page::Page(KeptDive* kept) : kept_(kept), keyboard_(no_console_) {
+  install_events();
+  divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
+  install_log_loading();
+  lay_out_page();
+}
+
+Page::~Page() {
+  remove_events();
+}
+
+void Page::show(PageState state, const std::string& text) {
+  state_ = state;
+  started_ = true;
+  show_page_state(state, text);
+}
+
+bool Page::take_address() {
+  const std::string fragment = address_fragment();
+  if (kept_ == nullptr || fragment.empty()) {
+    return false;
+  }
+  CheckedKeyLogReading reading = decode_key_log_from_link(fragment);
+  if (reading.fault) {
+    note("The dive in this page's address cannot be shown: " + link_fault_text(*reading.fault) +
+         (started_ ? "." : ". The dive computer starts afresh."));
+    return false;
+  }
+  replay(std::move(reading.checked), "Replaying the dive in this page's address");
+  return true;
+}
+
+bool Page::run_program(const Program& program, GraphicsScreen& screen, TextConsole& console,
+                       TickTimer& timer) {
+  try {
+    program(screen, console, timer);
+  } catch (const NewRun&) {
+    return true;
+  }
+  return false;
+}
+
+void Page::sleep(double timeout_ms) {
+  if (replay_noted_ && kept_ != nullptr && !kept_->replaying()) {
+    replay_noted_ = false;
+    note("The replay is over; the keys are yours again.");
+  }
+  divesim_sleep_until_woken(timeout_ms);
+  const bool new_address = take_address_change() && take_address();
+  if (new_address || take_loaded_log()) {
+    if (state_ == PageState::running) {
+      throw NewRun{};
+    }
+    turn_on_ = true;  // the computer was off: it turns on to replay the dive
+  }
+}
+
+void Page::wait_for_turn_on() {
+  turn_on_ = false;
+  while (!turn_on_) {
+    sleep(-1.0);
+  }
+}
+
+void Page::note(const std::string& text) {
+  divesim_show_note(text.c_str());
+  lay_out_page();
+}
+
+void Page::replay(CheckedKeyLog log, const std::string& what) {
+  kept_->replay_in_next_run(std::move(log));
+  note(what + "; the keys are the log's until it is over.");
+  replay_noted_ = true;
+}
+
+bool Page::take_loaded_log() {
+  const std::optional<LoadedLog> loaded = take_loaded_log_file();
+  if (!loaded || kept_ == nullptr) {
+    return false;
+  }
+  if (!loaded->text) {
+    note(loaded->name + " is too large for a key log.");
+    return false;
+  }
+  CheckedKeyLogReading reading = read_key_log(*loaded->text);
+  if (reading.fault) {
+    note(loaded->name + ":" + std::to_string(reading.fault->line) + ": " + reading.fault->what);
+    return false;
+  }
+  replay(std::move(reading.checked), "Replaying " + loaded->name);
+  return true;
+}
+
+}  // namespace divesim

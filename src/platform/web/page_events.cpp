@@ -1,0 +1,152 @@
+// The page's events: keys, the focus, the window's size and full screen, and the controls'
+// clicks, through emscripten's event callbacks. Each handler wakes the program when it left
+// something for it.
+#include <emscripten/html5.h>
+
+#include <cstddef>
+
+#include "platform/web/dive_links.hpp"
+#include "platform/web/log_files.hpp"
+#include "platform/web/page.hpp"
+#include "platform/web/page_calls.hpp"
+
+namespace divesim {
+
+const std::array<Page::Button, 5> Page::buttons = {{
+    {"#deeper", Key::down},
+    {"#shallower", Key::up},
+    {"#pause", Key::left},
+    {"#continue", Key::enter},
+    {"#turn-off", Key::right},
+}};
+
+struct Page::Events {
+  static BrowserKeyEvent event_of(const EmscriptenKeyboardEvent& event) {
+    return {event.code,         event.key,         event.shiftKey != 0,
+            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
+  }
+
+  static EM_BOOL on_key_down(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
+    auto& page = *static_cast<Page*>(data);
+    const BrowserKeyEvent key = event_of(*event);
+    if (page.state_ == PageState::turned_off) {
+      if (is_browser_key(key)) {
+        return EM_FALSE;
+      }
+      page.turn_on_ = true;
+      divesim_wake_program();
+      return EM_TRUE;
+    }
+    const KeyOutcome outcome = page.keyboard_.on_key_down(key);
+    if (outcome.command == WindowCommand::toggle_full_screen) {
+      divesim_toggle_full_screen();
+    }
+    divesim_wake_program();
+    return outcome.prevent_default ? EM_TRUE : EM_FALSE;
+  }
+
+  static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
+    auto& page = *static_cast<Page*>(data);
+    const KeyOutcome outcome = page.keyboard_.on_key_up(event_of(*event));
+    divesim_wake_program();
+    return outcome.prevent_default ? EM_TRUE : EM_FALSE;
+  }
+
+  static EM_BOOL on_blur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* data) {
+    static_cast<Page*>(data)->keyboard_.on_focus_lost();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL on_resize(int /*type*/, const EmscriptenUiEvent* /*event*/, void* /*data*/) {
+    lay_out_page();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL on_full_screen_change(int /*type*/,
+                                       const EmscriptenFullscreenChangeEvent* /*event*/,
+                                       void* /*data*/) {
+    lay_out_page();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL on_full_screen_button(int /*type*/, const EmscriptenMouseEvent* /*event*/,
+                                       void* /*data*/) {
+    divesim_toggle_full_screen();
+    return EM_TRUE;
+  }
+
+  static EM_BOOL on_turn_on_button(int /*type*/, const EmscriptenMouseEvent* /*event*/,
+                                   void* data) {
+    auto& page = *static_cast<Page*>(data);
+    if (page.state_ == PageState::turned_off) {
+      page.turn_on_ = true;
+      divesim_wake_program();
+    }
+    return EM_TRUE;
+  }
+
+  static EM_BOOL on_touch_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    const auto& target = *static_cast<const ButtonTarget*>(data);
+    if (target.page->state_ == PageState::running) {
+      target.page->keyboard_.on_button(target.key);
+      divesim_wake_program();
+    }
+    return EM_TRUE;
+  }
+
+  // Save: the run's key log so far, as a file.
+  static EM_BOOL on_save_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    const auto& page = *static_cast<const Page*>(data);
+    if (page.kept_ != nullptr) {
+      save_log_file(page.kept_->recorded_text());
+    }
+    return EM_TRUE;
+  }
+
+  // Share: the run's keys so far, in the page's address.
+  static EM_BOOL on_share_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    const auto& page = *static_cast<const Page*>(data);
+    if (page.kept_ != nullptr) {
+      share_in_address(page.kept_->recorded_text());
+      lay_out_page();
+    }
+    return EM_TRUE;
+  }
+};
+
+void Page::install_events() {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, EM_TRUE, &Events::on_key_down);
+  emscripten_set_keyup_callback(window, this, EM_TRUE, &Events::on_key_up);
+  emscripten_set_blur_callback(window, this, EM_TRUE, &Events::on_blur);
+  emscripten_set_resize_callback(window, this, EM_FALSE, &Events::on_resize);
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
+                                           &Events::on_full_screen_change);
+  emscripten_set_click_callback("#full-screen", this, EM_FALSE, &Events::on_full_screen_button);
+  emscripten_set_click_callback("#turn-on", this, EM_FALSE, &Events::on_turn_on_button);
+  emscripten_set_click_callback("#save", this, EM_FALSE, &Events::on_save_button);
+  emscripten_set_click_callback("#share", this, EM_FALSE, &Events::on_share_button);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    button_targets_[i] = {this, buttons[i].key};
+    emscripten_set_click_callback(buttons[i].selector, &button_targets_[i], EM_FALSE,
+                                  &Events::on_touch_button);
+  }
+}
+
+void Page::remove_events() {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(window, nullptr, EM_TRUE, nullptr);
+  emscripten_set_resize_callback(window, nullptr, EM_FALSE, nullptr);
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
+                                           nullptr);
+  for (const char* selector : {"#full-screen", "#turn-on", "#save", "#share"}) {
+    emscripten_set_click_callback(selector, nullptr, EM_FALSE, nullptr);
+  }
+  for (const Button& button : buttons) {
+    emscripten_set_click_callback(button.selector, nullptr, EM_FALSE, nullptr);
+  }
+}
+
+}  // namespace divesim

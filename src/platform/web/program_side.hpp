@@ -1,0 +1,45 @@
+// What the program sees of the page: a display that paints the picture into the canvas, and the
+// clock and idle wait its pacer uses, which sleep through the page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/display.hpp"
+#include "console/graphics_screen.hpp"
+#include "console/key_queue.hpp"
+#include "dive/pacer.hpp"
+#include "platform/web/page.hpp"
+
+namespace divesim {
+
+// Paints each changed picture into the canvas: colour numbers to the RGB they show now.
+class CanvasDisplay final : public Display {
+ public:
+  void present(const GraphicsScreen& screen) override;
+
+ private:
+  std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(4 * GraphicsScreen::pixel_count);
+  bool presented_ = false;
+  std::uint64_t revision_ = 0;
+};
+
+// The pacer's clock: the browser's monotonic clock, and an idle wait that shows the picture and
+// then sleeps until the deadline, or until a key is queued when the pacer asks for that.
+class PageTimer final : public TickTimer {
+ public:
+  PageTimer(Page& page, const GraphicsScreen& screen, Display& display, const KeyQueue& keys)
+      : page_(page), screen_(screen), display_(display), keys_(keys) {}
+
+  Clock::time_point now() override { return Clock::now(); }
+  void idle_until(Clock::time_point deadline, WakeOn wake) override;
+
+ private:
+  Page& page_;
+  const GraphicsScreen& screen_;
+  Display& display_;
+  const KeyQueue& keys_;
+};
+
+}  // namespace divesim
