@@ -111,9 +111,9 @@ std::optional<LogFault> read_event(const std::vector<std::string_view>& words, s
     return LogFault{line, "a key must follow '" + event.place.text() + "'"};
   }
   if (words[2] == modifier_name) {
-    event.key_text.clear();
+    event.key_text = {};
   } else if (auto key_text = key_text_of_name(words[2])) {
-    event.key_text = std::move(*key_text);
+    event.key_text = *key_text;
   } else {
     return LogFault{line, "no key gives " + quoted_for_message(words[2])};
   }

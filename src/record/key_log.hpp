@@ -15,6 +15,7 @@
 // they arrived, so places never go back in time: page 1, page 2, tick 1, pause 1, tick 2...
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -77,11 +78,47 @@ struct KeyPlace {
   }
 };
 
+// A key text as a log keeps it, in three bytes: every text a key gives is one character or a
+// NUL and a scan code (key_names.hpp). A log of a million keys fits in a few dozen megabytes.
+class LoggedKeyText {
+ public:
+  static constexpr std::size_t longest = 2;
+
+  LoggedKeyText() = default;
+  // `text` must be at most `longest` bytes; a longer one is no key's, and is cut.
+  LoggedKeyText(std::string_view text)  // NOLINT(google-explicit-constructor): a text, kept
+      : size_(static_cast<std::uint8_t>(text.size() < longest ? text.size() : longest)) {
+    text.copy(bytes_.data(), size_);
+  }
+  LoggedKeyText(const std::string& text)  // NOLINT(google-explicit-constructor): as above
+      : LoggedKeyText(std::string_view(text)) {}
+  LoggedKeyText(const char* text)  // NOLINT(google-explicit-constructor): as above
+      : LoggedKeyText(std::string_view(text)) {}
+
+  operator std::string_view() const {  // NOLINT(google-explicit-constructor): read as a text
+    return {bytes_.data(), size_};
+  }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::string text() const { return {bytes_.data(), size_}; }
+
+  friend bool operator==(const LoggedKeyText& a, const LoggedKeyText& b) {
+    return std::string_view(a) == std::string_view(b);
+  }
+  friend bool operator==(const LoggedKeyText& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+
+ private:
+  std::array<char, longest> bytes_{};
+  std::uint8_t size_ = 0;
+};
+
 struct KeyEvent {
   KeyPlace place;
   // The key text, as the console queues it; empty for a key going down that gives none (Shift,
   // Ctrl or Alt alone): it ends a wait and queues nothing.
-  std::string key_text;
+  LoggedKeyText key_text;
   // The line of the log it was read from; 0 for an event made otherwise.
   std::size_t line = 0;
   friend bool operator==(const KeyEvent& a, const KeyEvent& b) {

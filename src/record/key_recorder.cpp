@@ -115,8 +115,9 @@ void KeyRecorder::after_key_down_locked() {
 }
 
 bool KeyRecorder::write_event_locked(std::string_view key_text, bool dropped) {
-  const KeyEvent event{place_, std::string(key_text), 0};
-  const auto line = key_event_line(event);
+  const auto line = key_text.size() <= LoggedKeyText::longest
+                        ? key_event_line(KeyEvent{place_, key_text, 0})
+                        : std::nullopt;
   if (!line) {
     // No key of the platform gives such a text; it is passed on, but the log cannot hold it.
     return write_locked("# " + place_.text() + ": a key text no key gives, " +

@@ -12,12 +12,12 @@
 namespace divesim {
 namespace {
 
-bool is_scan_code(const std::string& key_text, int code) {
+bool is_scan_code(std::string_view key_text, int code) {
   return key_text.size() == 2 && key_text[0] == '\0' &&
          static_cast<unsigned char>(key_text[1]) == code;
 }
 
-std::string shown_key(const std::string& key_text) {
+std::string shown_key(std::string_view key_text) {
   if (key_text.empty()) {
     return "no key";
   }
@@ -122,7 +122,7 @@ class TimelineTracer {
 
   void deliver(KeyPlace place) {
     for (; !log_over() && events_[next_].place == place; ++next_) {
-      const std::string& key_text = events_[next_].key_text;
+      const LoggedKeyText& key_text = events_[next_].key_text;
       if (!key_text.empty() && queue_.size() < KeyQueue::capacity) {
         queue_.push_back(key_text);
       }
@@ -133,7 +133,7 @@ class TimelineTracer {
 
   const std::vector<KeyEvent>& events_;
   std::size_t next_ = 0;
-  std::deque<std::string> queue_;
+  std::deque<LoggedKeyText> queue_;
   KeyTimelineReading reading_;
 };
 

@@ -124,7 +124,7 @@ std::vector<Snapshot> play_scripted(const std::vector<KeyEvent>& script) {
   int waits = 2;
   for (const KeyEvent& event : script) {
     if (event.place.kind == KeyPlace::Kind::tick) {
-      keyboard.press_before_tick(event.place.number, event.key_text);
+      keyboard.press_before_tick(event.place.number, event.key_text.text());
       continue;
     }
     const int wait =
@@ -132,7 +132,7 @@ std::vector<Snapshot> play_scripted(const std::vector<KeyEvent>& script) {
     if (event.key_text.empty()) {
       keyboard.end_wait_with_shift(wait);
     } else {
-      keyboard.end_wait(wait, event.key_text);
+      keyboard.end_wait(wait, event.key_text.text());
     }
   }
   std::vector<Snapshot> shots;
