@@ -207,7 +207,12 @@ void KeyLogFile::write_line(std::string_view line) {
   std::string whole;
   whole.reserve(line.size() + 1);
   whole.append(line).push_back('\n');
+  const off_t end = ::lseek(descriptor_, 0, SEEK_CUR);
   if (const int error = write_all(descriptor_, whole); error != 0) {
+    // A part of the line may have gone in: the log keeps whole lines only.
+    if (end >= 0 && ::ftruncate(descriptor_, end) == 0) {
+      ::lseek(descriptor_, end, SEEK_SET);
+    }
     fail(error);
   }
 }

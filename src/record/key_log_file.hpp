@@ -46,7 +46,8 @@ class KeyLogFile {
   // Throws Fault (failed) when that cannot be done.
   void begin(std::string_view header);
   [[nodiscard]] bool begun() const { return begun_; }
-  // One line and its line end. Throws Fault (failed) when it cannot be written.
+  // One line and its line end. Throws Fault (failed) when it cannot be written whole; a part
+  // that went in is taken out again, so that the file holds whole lines only.
   void write_line(std::string_view line);
 
  private:

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "dive/dive_loop.hpp"
 #include "run_capture.hpp"
 #include "support/temp_folder.hpp"
+#include "support/time_limits.hpp"
 
 namespace divesim {
 namespace {
@@ -132,6 +137,39 @@ TEST_F(KeptDiveTest, WithNeitherTheKeysGoStraightToTheConsole) {
   const KeptDive::Attached attached = kept.attach(console, unpaced);
   EXPECT_EQ(&attached.pacer(), &unpaced);
 }
+
+#if !defined(__EMSCRIPTEN__)  // the page has one thread, and its keys come on it
+// Once the run is over, however it ended, the recorder lets every key through at once: a key
+// the keyboard thread delivers as the last tick closes must not wait at the recorder's door for
+// a place that never comes (the event thread would hang there).
+TEST_F(KeptDiveTest, AKeyAfterTheRunIsOverDoesNotWaitAtTheDoor) {
+  ASSERT_FALSE(folder.empty());
+  // Left alive if the key hangs, so that the thread waiting in it never finds it gone.
+  auto* kept = new KeptDive;  // NOLINT(cppcoreguidelines-owning-memory): see above
+  kept->open(folder + "/run.keys", "");
+  // Each page is ended by a space from the program thread, which passes the door at once.
+  console.set_wait_hook([tap = kept->keyboard_tap()] { tap->push_key(" "); });
+  UserAtTicks user(kept->keyboard_tap());
+  user.at(3, scan(77));
+  {
+    const KeptDive::Attached attached = kept->attach(console, user);
+    run_dive(screen, console, attached.pacer());
+  }
+  auto delivered = std::make_shared<std::promise<void>>();
+  std::future<void> done = delivered->get_future();
+  std::thread([tap = kept->keyboard_tap(), delivered] {
+    tap->push_key("x");
+    tap->report_key_down();
+    delivered->set_value();
+  }).detach();
+  const bool returned =
+      done.wait_for(testing::scaled(std::chrono::seconds(10))) == std::future_status::ready;
+  ASSERT_TRUE(returned) << "a key after the run waited at the recorder's door";
+  EXPECT_EQ(read(folder + "/run.keys"),
+            key_log_preamble() + "page 1 space\n" + "page 2 space\n" + "tick 3 right\n");
+  delete kept;  // NOLINT(cppcoreguidelines-owning-memory): the key has come back
+}
+#endif
 
 }  // namespace
 }  // namespace divesim
