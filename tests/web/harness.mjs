@@ -188,7 +188,7 @@ function misplacedControls() {
     .getBoundingClientRect();
   const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
     b.top < a.bottom;
-  const shown = [...document.querySelectorAll('#controls button, #note')]
+  const shown = [...document.querySelectorAll('#controls button')]
     .filter((element) => element.getClientRects().length > 0);
   return shown.map((element) => [element, element.getBoundingClientRect()])
     .filter(([, box]) => overlaps(box, picture) || box.left < 0 || box.top < 0 ||

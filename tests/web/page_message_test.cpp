@@ -16,7 +16,9 @@ struct MessageCase {
   std::string shown;
 };
 
-void PrintTo(const MessageCase& message, std::ostream* out) { *out << message.what; }
+void PrintTo(const MessageCase& message, std::ostream* out) {
+  *out << message.what;
+}
 
 class PageMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
@@ -31,26 +33,25 @@ const std::string e_acute = "\xC3\xA9";
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageMessageTest,
     ::testing::Values(
-        MessageCase{"Short", "dive:3: no key", "dive:3: no key"},
-        MessageCase{"Empty", "", ""},
+        MessageCase{"Short", "dive:3: no key", "dive:3: no key"}, MessageCase{"Empty", "", ""},
         MessageCase{"BlanksAndControlsAreOneBlank", "  a\tb\n\nc\x7f d\r ", "a b c d"},
         MessageCase{"WordOfItsLength", "abcdefgh", "abcdefgh"},
         MessageCase{"LongWordCut", "x abcdefghi y", "x abcdefg" + ellipsis + " y"},
         MessageCase{"LineOfItsLength", "abcd abcd abcd abcd", "abcd abcd abcd abcd"},
         MessageCase{"LongLineCut", "abcd abcd abcd abcd abcd", "abcd abcd abcd abcd" + ellipsis},
         // Two-byte characters count once, and a cut keeps them whole.
-        MessageCase{"CharactersNotBytes", e_acute + e_acute + e_acute + e_acute + e_acute +
-                                              e_acute + e_acute + e_acute + e_acute,
-                    e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute +
-                        ellipsis}),
+        MessageCase{
+            "CharactersNotBytes",
+            e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute,
+            e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + ellipsis}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.what); });
 
 // A file name of a megabyte in a message: the line stays within the page's length.
 TEST(PageMessage, AHugeNameStaysWithinTheLength) {
   const std::string huge(1 << 20, 'k');
   const std::string shown = page_message(huge + ".keys:3: no key gives 'f13'");
-  EXPECT_EQ(shown, std::string(page_message_word_length - 1, 'k') + ellipsis +
-                       " no key gives 'f13'");
+  EXPECT_EQ(shown,
+            std::string(page_message_word_length - 1, 'k') + ellipsis + " no key gives 'f13'");
   EXPECT_LE(shown.size(), page_message_length + ellipsis.size());
 }
 

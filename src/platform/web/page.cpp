@@ -5,7 +5,9 @@
 #include "platform/web/dive_links.hpp"
 #include "platform/web/log_files.hpp"
 #include "platform/web/page_calls.hpp"
+#include "platform/web/page_message.hpp"
 #include "record/link_encoding.hpp"
+#include "record/message_text.hpp"
 
 namespace divesim {
 namespace {
@@ -80,9 +82,9 @@ void Page::wait_for_turn_on() {
   }
 }
 
+// The page's message stands over the page: it takes no room from the picture.
 void Page::note(const std::string& text) {
-  divesim_show_note(text.c_str());
-  lay_out_page();
+  divesim_show_note(page_message(text).c_str());
 }
 
 void Page::replay(CheckedKeyLog log, const std::string& what) {
@@ -97,15 +99,16 @@ bool Page::take_loaded_log() {
     return false;
   }
   if (!loaded->text) {
-    note(loaded->name + " is too large for a key log.");
+    note(escaped_file_name(loaded->name) + " is too large for a key log.");
     return false;
   }
   CheckedKeyLogReading reading = read_key_log(*loaded->text);
   if (reading.fault) {
-    note(loaded->name + ":" + std::to_string(reading.fault->line) + ": " + reading.fault->what);
+    note(escaped_file_name(loaded->name) + ":" + std::to_string(reading.fault->line) + ": " +
+         reading.fault->what);
     return false;
   }
-  replay(std::move(reading.checked), "Replaying " + loaded->name);
+  replay(std::move(reading.checked), "Replaying " + escaped_file_name(loaded->name));
   return true;
 }
 

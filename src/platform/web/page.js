@@ -20,6 +20,20 @@ mergeInto(LibraryManager.library, {
     log: null,
     // Whether the page's address has changed since the program last asked.
     newAddress: false,
+    // The timer that takes the message away.
+    noteTimer: null,
+    // Shows the message over the page, clear of its layout, until the user dismisses it or
+    // noteShownMs has passed; '' takes it away.
+    showNote: (text) => {
+      const toast = document.getElementById('toast');
+      clearTimeout(divesimPage.noteTimer);
+      document.getElementById('note').textContent = text;
+      toast.hidden = text === '';
+      if (!toast.hidden) {
+        divesimPage.noteTimer = setTimeout(() => divesimPage.showNote(''), divesimPage.noteShownMs);
+      }
+    },
+    noteShownMs: 10000,
     // Wakes the program if it sleeps; every event handler of the page ends with it.
     wake: () => {
       if (divesimPage.endSleep) {
@@ -100,11 +114,10 @@ mergeInto(LibraryManager.library, {
     controls.style.width = `${controlsWidth}px`;
   },
 
-  // The line under the buttons; hidden when empty.
+  // The page's message; hidden when empty.
+  divesim_show_note__deps: ['$divesimPage'],
   divesim_show_note: function (text) {
-    const note = document.getElementById('note');
-    note.textContent = UTF8ToString(text);
-    note.hidden = note.textContent === '';
+    divesimPage.showNote(UTF8ToString(text));
   },
 
   // Whether the page offers to save, load and share dives.
@@ -131,17 +144,14 @@ mergeInto(LibraryManager.library, {
   // Makes the page's address end in '#' and `fragment` without loading it again, and copies the
   // address to the clipboard where the browser lets the page; shows `note`, or `copiedNote` once
   // the clipboard has it.
+  divesim_share_address__deps: ['$divesimPage'],
   divesim_share_address: function (fragment, note, copiedNote) {
     const address = `${location.href.split('#')[0]}#${UTF8ToString(fragment)}`;
     history.replaceState(null, '', address);
-    const line = document.getElementById('note');
     const copied = UTF8ToString(copiedNote);
-    line.textContent = UTF8ToString(note);
-    line.hidden = false;
+    divesimPage.showNote(UTF8ToString(note));
     if (navigator.clipboard) {
-      navigator.clipboard.writeText(address).then(() => {
-        line.textContent = copied;
-      }, () => {});
+      navigator.clipboard.writeText(address).then(() => divesimPage.showNote(copied), () => {});
     }
   },
 
@@ -195,8 +205,9 @@ mergeInto(LibraryManager.library, {
       divesimPage.newAddress = true;
       divesimPage.wake();
     });
+    document.getElementById('dismiss').addEventListener('click', () => divesimPage.showNote(''));
     // A click on a control leaves the focus where it was, so that no key reaches a button.
-    for (const button of document.querySelectorAll('#controls button')) {
+    for (const button of document.querySelectorAll('#controls button, #toast button')) {
       button.addEventListener('mousedown', (event) => event.preventDefault());
     }
   },

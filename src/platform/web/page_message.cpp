@@ -9,7 +9,9 @@ namespace {
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 // A byte that continues a UTF-8 sequence rather than beginning a character.
-bool continues(char byte) { return (static_cast<std::uint8_t>(byte) & 0xC0U) == 0x80U; }
+bool continues(char byte) {
+  return (static_cast<std::uint8_t>(byte) & 0xC0U) == 0x80U;
+}
 
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
