@@ -56,13 +56,13 @@ describe('messages', () => {
       test(`${what} in ${windowName}: one short line over the page, the picture as it was`, { timeout: 30_000 }, async () => {
         await withSite(browser, { context }, async ({ page }) => {
           await expectPicture(page, []);
-          const before = await pictureBox(page);
+          const picture = await pictureBox(page);
           await cause(page);
           await page.locator('#note').filter({ hasText: says }).waitFor({ state: 'visible' });
           const note = await shownNote(page);
           assert.ok([...note.text].length <= 201, `${[...note.text].length} characters`);
           assert.ok(!/[\n\r\t]/.test(note.text), 'more than one line');
-          assert.deepEqual(await pictureBox(page), before, 'the message moved or shrank the picture');
+          assert.deepEqual(await pictureBox(page), picture, 'the message moved or shrank the picture');
           // Inside the window, and small enough to leave most of the picture to be seen.
           const [innerWidth, innerHeight] = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
           assert.ok(note.box.x >= 0 && note.box.y >= 0 && note.box.x + note.box.width <= innerWidth &&
