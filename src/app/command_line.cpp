@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifndef DIVESIM_VERSION
@@ -31,10 +32,13 @@ enum OptionId : int {
   record,
   replay,
   screenshot,
-  at_tick
+  at_tick,
+  data,
+  plot,
+  lessons
 };
 
-constexpr std::array<option, 10> long_options{{
+constexpr std::array<option, 13> long_options{{
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {"speed", required_argument, nullptr, speed},
@@ -44,6 +48,9 @@ constexpr std::array<option, 10> long_options{{
     {"replay", required_argument, nullptr, replay},
     {"screenshot", required_argument, nullptr, screenshot},
     {"at-tick", required_argument, nullptr, at_tick},
+    {"data", required_argument, nullptr, data},
+    {"plot", required_argument, nullptr, plot},
+    {"lessons", no_argument, nullptr, lessons},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -96,12 +103,35 @@ std::optional<int> whole_number(std::string_view text, int lowest, int highest) 
   return value;
 }
 
-// Where the file name of --record, --replay or --screenshot goes.
+// Where the file name of --record, --replay, --screenshot, --data or --plot goes.
 std::string& file_option(ProgramOptions& options, int id) {
-  if (id == record) {
-    return options.record_path;
+  switch (id) {
+    case record:
+      return options.record_path;
+    case replay:
+      return options.replay_path;
+    case data:
+      return options.data_path;
+    case plot:
+      return options.plot_path;
+    default:
+      break;
   }
-  return id == replay ? options.replay_path : options.screenshot_path;
+  return options.screenshot_path;
+}
+
+// The options that replay a log with no window and write what it shows, as "--screenshot",
+// "--screenshot, --data", ...; empty when none is given.
+std::string headless_outputs(const ProgramOptions& options) {
+  std::string named;
+  for (const auto& [path, name] :
+       {std::pair{&options.screenshot_path, "--screenshot"},
+        std::pair{&options.data_path, "--data"}, std::pair{&options.plot_path, "--plot"}}) {
+    if (!path->empty()) {
+      named.append(named.empty() ? "" : ", ").append(name);
+    }
+  }
+  return named;
 }
 
 // A tick number from 0 to key_log_max_tick, in decimal digits and nothing else.
@@ -197,10 +227,15 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
       case record:
       case replay:
       case screenshot:
+      case data:
+      case plot:
         if (value.empty()) {
           return fault("option '--" + std::string(name_of(id)) + "' needs a file name");
         }
         file_option(options, id) = value;
+        break;
+      case lessons:
+        options.list_lessons = true;
         break;
       case at_tick:
         if (const auto number = tick_number(value)) {
@@ -218,14 +253,23 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
   if (optind < count) {
     return fault("unexpected argument " + quoted(words[static_cast<std::size_t>(optind)]));
   }
-  if (options.at_tick && options.screenshot_path.empty()) {
-    return fault("--at-tick goes with --screenshot");
+  const std::string outputs = headless_outputs(options);
+  if (options.at_tick && outputs.empty()) {
+    return fault("--at-tick goes with --screenshot, --data or --plot");
   }
-  if (!options.screenshot_path.empty() && options.replay_path.empty()) {
-    return fault("--screenshot needs a key log to replay: --replay FILE");
+  if (!outputs.empty() && options.replay_path.empty()) {
+    return fault(outputs + " needs a key log to replay: --replay FILE");
   }
-  if (!options.screenshot_path.empty() && !options.record_path.empty()) {
-    return fault("--record does not go with --screenshot, which opens no window");
+  if (!outputs.empty() && !options.record_path.empty()) {
+    return fault("--record does not go with " + outputs + ", which opens no window");
+  }
+  const std::array<const std::string*, 3> output_paths{&options.screenshot_path, &options.data_path,
+                                                       &options.plot_path};
+  const auto to_standard_output =
+      std::count_if(output_paths.begin(), output_paths.end(),
+                    [](const std::string* path) { return *path == "-"; });
+  if (to_standard_output > 1) {
+    return fault("only one of " + outputs + " can go to standard output ('-')");
   }
   return {options, 0, {}, {}};
 }
@@ -245,13 +289,20 @@ Options:
   --scale K      open a window of K x 320 by K x 240 pixels, K from 1 to 8
                  (default: 960 x 720, or the largest such size the desktop fits)
   --record FILE  write every key of the dive to the key log FILE as it goes
-  --replay FILE  play the key log FILE back at the pace of --speed; where it
-                 ends, the keys are yours again
+  --replay FILE  play the key log FILE (or the lesson of that name) back at
+                 the pace of --speed; where it ends, the keys are yours again
   --screenshot OUT.png
                  with --replay: open no window, replay unpaced and write the
                  picture where the log ends to OUT.png (320 x 200; with
                  --scale K, K x 320 by K x 240)
-  --at-tick N    with --screenshot: the picture after tick N instead
+  --at-tick N    with --screenshot: the picture after tick N instead; with
+                 --data or --plot: up to tick N
+  --data OUT.csv with --replay: open no window, replay unpaced and write the
+                 dive's numbers, one row a tick, to OUT.csv (spreadsheet CSV)
+  --plot OUT.svg with --replay: the same, and write the dive's chart to
+                 OUT.svg: the depth and the six tensions over time
+  --lessons      list the lessons that come with the program and exit; play
+                 one with --replay NAME
   --help         show this help and exit
   --version      show the version and exit
 

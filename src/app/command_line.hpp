@@ -32,6 +32,10 @@ struct ProgramOptions {
   std::string replay_path{};               // --replay FILE: a key log to play back
   std::string screenshot_path{};           // --screenshot OUT.png: no window, the picture only
   std::optional<std::uint64_t> at_tick{};  // --at-tick N: the picture after tick N
+  // The numbers and the curves of a replayed dive; empty when not asked for.
+  std::string data_path{};    // --data OUT.csv: no window, the dive's state every tick
+  std::string plot_path{};    // --plot OUT.svg: no window, the dive's chart
+  bool list_lessons = false;  // --lessons: print the lessons that come with the program
   friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
 };
 

@@ -1,6 +1,8 @@
 // The program: the dive, paced in real time, on whichever platform it was built for; or, with
-// --screenshot, a replayed dive's picture with no window at all.
+// --screenshot, --data or --plot, a replayed dive's picture, numbers or chart with no window at
+// all; or, with --lessons, the list of the lessons that come with it.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,7 +14,9 @@
 #include "dive/real_time_pacer.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/fatal_report.hpp"
+#include "record/dive_files.hpp"
 #include "record/kept_dive.hpp"
+#include "record/lesson_folder.hpp"
 #include "record/output_file.hpp"
 #include "record/replay_picture.hpp"
 
@@ -31,6 +35,42 @@ void run_screenshot(const ProgramOptions& chosen) {
     throw Fault(Fault::Kind::failed,
                 "--screenshot writes a file, which a web page cannot; the desktop program can");
   }
+}
+
+// --data and --plot: the replayed dive's numbers and chart, with no window; a template for the
+// same reason.
+template <bool writes_files = platform_writes_files>
+void run_dive_files(const ProgramOptions& chosen) {
+  if constexpr (writes_files) {
+    write_dive_files({chosen.replay_path, chosen.at_tick, chosen.data_path, chosen.plot_path});
+  } else {
+    throw Fault(Fault::Kind::failed,
+                "--data and --plot write files, which a web page cannot; the desktop program can");
+  }
+}
+
+// --lessons: their names and titles on standard output.
+template <bool writes_files = platform_writes_files>
+void run_lesson_list() {
+  if constexpr (writes_files) {
+    const std::string listing = lessons_listing();
+    write_standard_output({reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()});
+  } else {
+    throw Fault(Fault::Kind::failed,
+                "--lessons lists the lessons beside the desktop program; the page shows them "
+                "under Lessons");
+  }
+}
+
+// The options with --replay NAME made the lesson's file when no file NAME exists.
+template <bool writes_files = platform_writes_files>
+ProgramOptions run_lesson_lookup(ProgramOptions chosen) {
+  if constexpr (writes_files) {
+    if (!chosen.replay_path.empty()) {
+      chosen.replay_path = replay_path_for(chosen.replay_path);
+    }
+  }
+  return chosen;
 }
 
 // The dive on the platform, with the keys kept or replayed as asked. Returns the exit status;
@@ -66,10 +106,20 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   return status;
 }
 
-int run_as_asked(const ProgramOptions& chosen) {
+int run_as_asked(const ProgramOptions& asked) {
   try {
+    if (asked.list_lessons) {
+      run_lesson_list();
+      return exit_status::success;
+    }
+    const ProgramOptions chosen = run_lesson_lookup(asked);
     if (!chosen.screenshot_path.empty()) {
       run_screenshot(chosen);
+    }
+    if (!chosen.data_path.empty() || !chosen.plot_path.empty()) {
+      run_dive_files(chosen);
+    }
+    if (!chosen.screenshot_path.empty() || !chosen.data_path.empty() || !chosen.plot_path.empty()) {
       return exit_status::success;
     }
     return run_dive_on_platform(chosen);

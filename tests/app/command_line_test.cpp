@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--record"}, "option '--record' needs a value"},
         BadCase{{"--record="}, "option '--record' needs a file name"},
         BadCase{{"--replay", ""}, "option '--replay' needs a file name"},
-        BadCase{{"--at-tick", "5"}, "--at-tick goes with --screenshot"},
+        BadCase{{"--at-tick", "5"}, "--at-tick goes with --screenshot, --data or --plot"},
         BadCase{{"--screenshot", "out.png"},
                 "--screenshot needs a key log to replay: --replay FILE"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--record", "r"},
@@ -144,7 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "100000001"},
                 "--at-tick takes a whole number from 0 to 100000000, not '100000001'"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick="},
-                "--at-tick takes a whole number from 0 to 100000000, not ''"}));
+                "--at-tick takes a whole number from 0 to 100000000, not ''"},
+        // The numbers and the chart of a dive, and the lessons.
+        BadCase{{"--data", "o.csv"}, "--data needs a key log to replay: --replay FILE"},
+        BadCase{{"--plot", "o.svg", "--screenshot", "o.png"},
+                "--screenshot, --plot needs a key log to replay: --replay FILE"},
+        BadCase{{"--replay", "d", "--plot", "o.svg", "--record", "r"},
+                "--record does not go with --plot, which opens no window"},
+        BadCase{{"--replay", "d", "--data", "-", "--plot", "-"},
+                "only one of --data, --plot can go to standard output ('-')"},
+        BadCase{{"--replay", "d", "--data", "-", "--screenshot", "-", "--plot", "p.svg"},
+                "only one of --screenshot, --data, --plot can go to standard output ('-')"},
+        BadCase{{"--data"}, "option '--data' needs a value"},
+        BadCase{{"--plot="}, "option '--plot' needs a file name"},
+        BadCase{{"--lessons=all"}, "option '--lessons' takes no value"},
+        BadCase{{"--lessons", "extra"}, "unexpected argument 'extra'"}));
 
 // The options that keep a dive and show it again, and the file names they carry.
 TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
@@ -171,6 +185,26 @@ TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
   EXPECT_EQ(far.run->at_tick, 100'000'000U);
   EXPECT_EQ(far.run->screenshot_path, "o.png");
   EXPECT_EQ(parse({}).run->at_tick, std::nullopt);
+
+  const CommandLine numbers =
+      parse({"--replay", "stop-at-100", "--data", "d.csv", "--plot=-", "--at-tick", "90"});
+  ASSERT_TRUE(numbers.run.has_value()) << numbers.err;
+  EXPECT_EQ(numbers.run->replay_path, "stop-at-100");
+  EXPECT_EQ(numbers.run->data_path, "d.csv");
+  EXPECT_EQ(numbers.run->plot_path, "-");
+  EXPECT_EQ(numbers.run->at_tick, 90U);
+  EXPECT_EQ(numbers.run->screenshot_path, "");
+  EXPECT_FALSE(numbers.run->list_lessons);
+
+  const CommandLine all = parse({"--rep", "d", "--da", "-", "--pl", "p.svg", "--scr", "s.png"});
+  ASSERT_TRUE(all.run.has_value()) << all.err;
+  EXPECT_EQ(all.run->data_path, "-");
+  EXPECT_EQ(all.run->plot_path, "p.svg");
+  EXPECT_EQ(all.run->screenshot_path, "s.png");
+
+  const CommandLine lessons = parse({"--les"});
+  ASSERT_TRUE(lessons.run.has_value()) << lessons.err;
+  EXPECT_TRUE(lessons.run->list_lessons);
 }
 
 struct PrintCase {
@@ -210,16 +244,14 @@ TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
 
 TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
   const std::string text = help_text();
-  for (const char* expected : {"--speed N",      "--fullscreen",
-                               "--scale K",      "--record FILE",
-                               "--replay FILE",  "--screenshot OUT.png",
-                               "--at-tick N",    "--help",
-                               "--version",      "default 20",
-                               "Down arrow",     "Up arrow",
-                               "Left arrow",     "Right arrow",
-                               "F11, Alt+Enter", "Exit status:",
-                               "  0  ",          "  1  ",
-                               "  2  ",          "not a dive planner"}) {
+  for (const char* expected : {"--speed N",      "--fullscreen",  "--scale K",
+                               "--record FILE",  "--replay FILE", "--screenshot OUT.png",
+                               "--at-tick N",    "--help",        "--data OUT.csv",
+                               "--plot OUT.svg", "--lessons",     "--replay NAME",
+                               "--version",      "default 20",    "Down arrow",
+                               "Up arrow",       "Left arrow",    "Right arrow",
+                               "F11, Alt+Enter", "Exit status:",  "  0  ",
+                               "  1  ",          "  2  ",         "not a dive planner"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');

@@ -42,6 +42,12 @@ FILES
 # The program, run from where it was installed.
 [ -x "$prefix/bin/divesim" ] || fail "bin/divesim is not executable"
 expect_equal "bin/divesim --version" "divesim $version" "$("$prefix/bin/divesim" --version 2>&1)"
+# It finds its lessons in ../share/divesim/lessons, and plays one by its name.
+expect_equal "bin/divesim --lessons, the names" \
+  "$(cd "$source_dir/data/lessons" && printf '%s\n' *.keys | sed 's/\.keys$//')" \
+  "$(cd "$work" && "$prefix/bin/divesim" --lessons 2>&1 | cut -d' ' -f1)"
+expect_equal "bin/divesim --replay stop-at-100 --data -, its rows" "1616" \
+  "$(cd "$work" && "$prefix/bin/divesim" --replay stop-at-100 --data - 2>&1 | wc -l)"
 
 # The desktop entry: valid (hints are allowed: Education and Science are both main
 # categories), and naming the program and the icon that were installed.

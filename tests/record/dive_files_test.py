@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The program's --data, --plot and --lessons as a user runs them, read back as a spreadsheet
+would read the CSV (Python's csv module) and as xmllint reads the SVG.
+
+Usage: dive_files_test.py DIVESIM XMLLINT LESSONS_DIR
+"""
+
+import csv
+import io
+import os
+import subprocess
+import sys
+import tempfile
+
+divesim, xmllint, lessons_dir = sys.argv[1:4]
+failures = []
+
+HEADER = ["tick", "elapsed_min", "depth_ft", "ambient_atm", "tension_5min_atm",
+          "tension_10min_atm", "tension_20min_atm", "tension_40min_atm", "tension_80min_atm",
+          "tension_120min_atm", "time_left_min", "stop_depth_ft"]
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(*arguments, cwd):
+    return subprocess.run([divesim, *arguments], cwd=cwd, capture_output=True, timeout=60)
+
+
+def one_line(stream):
+    text = stream.decode("utf-8", "replace")
+    return text.endswith("\n") and text.count("\n") == 1
+
+
+def spreadsheet_rows(data, what):
+    """The CSV's records as the csv module reads them, after checking every line ends in CR LF."""
+    lines = data.split(b"\r\n")
+    check(lines[-1] == b"", f"{what}: the last line does not end in CR LF")
+    check(all(b"\n" not in line for line in lines), f"{what}: a line ends in a bare LF")
+    records = list(csv.reader(io.StringIO(data.decode("ascii"), newline="")))
+    check(records and records[0] == HEADER, f"{what}: header {records[:1]}")
+    for number, record in enumerate(records[1:], start=1):
+        check(len(record) == len(HEADER), f"{what}: row {number} has {len(record)} fields")
+        check(record[0] == str(number), f"{what}: row {number} is tick {record[0]}")
+        for field in record[1:10]:
+            float(field)  # every number column reads as a number
+        check((record[10] == "") != (record[11] == ""),
+              f"{what}: row {number} has both or neither of minutes left and stop depth")
+    return records[1:]
+
+
+with tempfile.TemporaryDirectory() as work:
+    # --lessons: one line a lesson, its name and then its title.
+    listed = run("--lessons", cwd=work)
+    check(listed.returncode == 0, f"--lessons: status {listed.returncode} {listed.stderr!r}")
+    names = sorted(f[:-5] for f in os.listdir(lessons_dir) if f.endswith(".keys"))
+    lines = listed.stdout.decode().splitlines()
+    check(len(lines) == len(names), f"--lessons lists {len(lines)} lines for {len(names)} lessons")
+    for name, line in zip(names, lines):
+        with open(os.path.join(lessons_dir, name + ".keys"), encoding="utf-8") as lesson:
+            title = lesson.read().splitlines()[1].removeprefix("# title: ")
+        check(line.split(None, 1) == [name, title], f"--lessons line {line!r} for {name}")
+
+    # A lesson by its name, where no file of that name is: its whole dive, to the pause at 1615.
+    data, plot = os.path.join(work, "d.csv"), os.path.join(work, "p.svg")
+    made = run("--replay", "stop-at-100", "--data", data, "--plot", plot, cwd=work)
+    check(made.returncode == 0 and made.stdout == b"" and made.stderr == b"",
+          f"--data --plot: status {made.returncode} {made.stderr!r}")
+    with open(data, "rb") as file:
+        rows = spreadsheet_rows(file.read(), "stop-at-100")
+    check(len(rows) == 1615, f"stop-at-100 has {len(rows)} rows, not 1615")
+    if rows:
+        check(rows[-1][2] == "30" and rows[-1][10] == "" and rows[-1][11] == "10",
+              f"stop-at-100 ends at {rows[-1]}")
+    linted = subprocess.run([xmllint, "--noout", plot], capture_output=True)
+    check(linted.returncode == 0, f"xmllint: {linted.stderr!r}")
+
+    # Up to a tick, to standard output.
+    upto = run("--replay", "stop-at-100", "--data", "-", "--at-tick", "600", cwd=work)
+    check(upto.returncode == 0, f"--at-tick 600: status {upto.returncode} {upto.stderr!r}")
+    check(len(spreadsheet_rows(upto.stdout, "--at-tick 600")) == 600, "--at-tick 600 rows")
+
+    # A file of the lesson's name comes first.
+    with open(os.path.join(work, "stop-at-100"), "w", encoding="ascii") as own:
+        own.write("divesim-key-log 1\npage 1 space\npage 2 space\ntick 9 left\n")
+    own_rows = run("--replay", "stop-at-100", "--data", "-", cwd=work)
+    check(len(spreadsheet_rows(own_rows.stdout, "own file")) == 9, "a file named like a lesson")
+
+    # Refusals: one line each, the right status, and no output file left behind. (The file
+    # stop-at-100 here is the log replayed from now on.)
+    refusals = [
+        (["--replay", "no-such-lesson", "--data", "x.csv"], 2,
+         "divesim: no file 'no-such-lesson' and no lesson of that name"),
+        (["--replay", "stop-at-100", "--data", "stop-at-100"], 2, "divesim: "),
+        (["--replay", "stop-at-100", "--plot", work], 1, "divesim: "),
+        (["--replay", "stop-at-100", "--data", "late.csv", "--at-tick", "99999"], 2,
+         "divesim: stop-at-100: the log ends in the pause that tick 9 began"),
+    ]
+    for arguments, status, start in refusals:
+        refused = run(*arguments, cwd=work)
+        check(refused.returncode == status and refused.stderr.decode().startswith(start)
+              and one_line(refused.stderr),
+              f"{arguments}: status {refused.returncode}, {refused.stderr!r}")
+    for left in ("x.csv", "late.csv"):
+        check(not os.path.exists(os.path.join(work, left)), f"{left} was written")
+    with open(os.path.join(work, "stop-at-100"), encoding="ascii") as own:
+        check(own.read().startswith("divesim-key-log 1\n"), "the log was written over")
+
+for failure in failures:
+    print("FAILED:", failure)
+print(f"dive files: {len(failures)} failures")
+sys.exit(1 if failures else 0)
