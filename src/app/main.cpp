@@ -85,7 +85,8 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   PlatformOptions options;
   options.full_screen = chosen.full_screen;
   options.scale = chosen.scale;
-  options.kept_dive = &kept;
+  options.keyboard_tap = kept.keyboard_tap();
+  options.kept_runs = &kept;
   int status = exit_status::success;
   try {
     run_platform(

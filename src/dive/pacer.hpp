@@ -1,31 +1,10 @@
-// What the dive loop asks before every tick, and what pacing needs of the platform: the
-// simulation itself counts ticks, not time.
+// What the dive loop asks before every tick: the simulation itself counts ticks, not time. What
+// pacing in real time needs of the platform is its TickTimer (platform/tick_timer.hpp).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace divesim {
-
-// The platform's clock and idle wait, as the pacer sees them. Each backend implements it; tests
-// inject a clock of their own.
-class TickTimer {
- public:
-  using Clock = std::chrono::steady_clock;
-  enum class WakeOn { deadline, queued_key };
-
-  TickTimer() = default;
-  TickTimer(const TickTimer&) = delete;
-  TickTimer& operator=(const TickTimer&) = delete;
-  TickTimer(TickTimer&&) = delete;
-  TickTimer& operator=(TickTimer&&) = delete;
-  virtual ~TickTimer() = default;
-
-  virtual Clock::time_point now() = 0;
-  // Called on the program thread between ticks. Shows the picture the last tick left, then waits
-  // until `deadline`; with WakeOn::queued_key it returns as soon as a key is queued.
-  virtual void idle_until(Clock::time_point deadline, WakeOn wake) = 0;
-};
 
 class Pacer {
  public:

@@ -1,4 +1,7 @@
-// What the program needs of the machine it runs on, whichever backend provides it.
+// What the program needs of the machine it runs on, whichever backend provides it: the contract
+// every backend implements (run_platform below, and the pieces it gives the program: the clock in
+// tick_timer.hpp, the display in display.hpp). A fault that ends a run is said in the one report
+// of shared/fatal_report.hpp.
 #pragma once
 
 #include <functional>
@@ -6,7 +9,7 @@
 #include "console/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
-#include "dive/pacer.hpp"
+#include "platform/tick_timer.hpp"
 
 // Each backend's library says whether the program it runs may write files of its own (the
 // desktop may; a web page has no files).
@@ -16,7 +19,7 @@
 
 namespace divesim {
 
-class KeptDive;
+class KeptRuns;
 
 // Whether the backend this program is built with can write the files the user names.
 inline constexpr bool platform_writes_files = DIVESIM_PLATFORM_WRITES_FILES != 0;
@@ -24,12 +27,14 @@ inline constexpr bool platform_writes_files = DIVESIM_PLATFORM_WRITES_FILES != 0
 struct PlatformOptions {
   bool full_screen = false;
   int scale = 0;  // window size in picture pixels across per 320; 0: as large as fits, up to 3
-  // The run's kept keys (a recorder or a replay), or null when there is nothing to keep; it must
-  // outlive run_platform. When its keyboard_tap() is set, the backend delivers every key press
-  // and key going down there instead of to the console, from its keyboard thread or event
-  // handlers. A backend that offers to save, load and share dives itself (the web page) may have
-  // every run recorded in memory and a run replay a log.
-  KeptDive* kept_dive = nullptr;
+  // Where the backend delivers every key press and key going down instead of to the console
+  // (the recorder or replay of the run, which pass them on), from its keyboard thread or event
+  // handlers; null: straight to the console. It must outlive run_platform.
+  KeyboardSink* keyboard_tap = nullptr;
+  // For a backend that saves, loads and shares dives itself (the web page): the program's kept
+  // runs (record/kept_runs.hpp), which it has record every run in memory and replay a log; it
+  // then takes the keyboard tap from there. Null, or a backend with files: not used.
+  KeptRuns* kept_runs = nullptr;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the
@@ -38,8 +43,8 @@ using Program = std::function<void(GraphicsScreen&, TextConsole&, TickTimer&)>;
 
 // Called once by main; each backend (the desktop window, the web page) implements it, and the
 // program links exactly one. Shows the screen, feeds the keyboard and runs `program`. Returns
-// when the program returns (the desktop; the web page runs it again and again instead, and
-// returns only by a Fault). Throws the Fault that ended the run, once the screen is closed: one
+// when the program returns (the desktop; the web page runs it again and again instead, and ends
+// only by throwing). Throws the Fault that ended the run, once the screen is closed: one
 // the program threw, or Illegal function call when there is no display to show the screen on;
 // main reports it. The desktop ends the process itself, with status 0, when the user closes the
 // window or a signal asks it to end.

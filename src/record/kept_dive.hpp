@@ -13,6 +13,7 @@
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/pacer.hpp"
+#include "record/kept_runs.hpp"
 #include "record/key_log_file.hpp"
 #include "record/key_recorder.hpp"
 #include "record/key_replay.hpp"
@@ -23,14 +24,14 @@ namespace divesim {
 // The recorder and the replay a run asked for, standing between the platform's keyboard and the
 // console: the keyboard feeds the replay (which drops the user's keys until its log is over),
 // the replay feeds the recorder, the recorder the console. Either may be missing.
-class KeptDive {
+class KeptDive final : public KeptRuns {
  public:
   KeptDive() = default;
   KeptDive(const KeptDive&) = delete;
   KeptDive& operator=(const KeptDive&) = delete;
   KeptDive(KeptDive&&) = delete;
   KeptDive& operator=(KeptDive&&) = delete;
-  ~KeptDive() = default;
+  ~KeptDive() override = default;
 
   // Reads and checks the log to replay, then opens and locks the log to record (output_file.hpp's
   // rules), each when its path is not empty, changing no file. Throws Fault: bad_input for a
@@ -57,17 +58,17 @@ class KeptDive {
   // the user itself (the web page), in place of the paths open() takes: from the next run on,
   // every run is recorded afresh in memory, and keyboard_tap() passes the keys to the run of the
   // moment. Everything here is then called on the program's one thread, between or during runs.
-  void record_runs_in_memory();
+  void record_runs_in_memory() override;
   // The next run replays `log` and then hands the keyboard back (after record_runs_in_memory).
-  void replay_in_next_run(CheckedKeyLog log);
+  void replay_in_next_run(CheckedKeyLog log) override;
   // The key log of the run in progress (or of the last run) as far as it has come, in the text
   // a file would hold; empty before the first run.
-  [[nodiscard]] const std::string& recorded_text() const { return memory_text_; }
+  [[nodiscard]] const std::string& recorded_text() const override { return memory_text_; }
   // True while the run in progress plays a log's keys, until it hands the keyboard back.
-  [[nodiscard]] bool replaying() const;
+  [[nodiscard]] bool replaying() const override;
 
   // Where the platform delivers the user's keys, or null when they go straight to the console.
-  KeyboardSink* keyboard_tap();
+  KeyboardSink* keyboard_tap() override;
 
   // Program thread, at the start of the run: wires the console and `pacer` in and returns the
   // pacer to run the dive with. The run is over when the returned guard goes.

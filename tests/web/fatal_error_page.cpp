@@ -2,9 +2,9 @@
 // page that says so.
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
-#include "dive/pacer.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/fatal_report.hpp"
+#include "platform/tick_timer.hpp"
 
 int main() {
   try {

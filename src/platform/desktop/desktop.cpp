@@ -18,7 +18,6 @@
 #include "platform/desktop/sdl_window.hpp"
 #include "platform/desktop/signal_watcher.hpp"
 #include "platform/platform.hpp"
-#include "record/kept_dive.hpp"
 
 namespace divesim {
 namespace {
@@ -88,9 +87,9 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   std::thread program_thread(
       [&] { exchange.report_end(run_program(program, screen, console, timer)); });
 
-  KeyboardSink* const tap =
-      options.kept_dive != nullptr ? options.kept_dive->keyboard_tap() : nullptr;
-  run_event_loop(exchange, window, tap != nullptr ? *tap : console.keyboard(), events);
+  run_event_loop(exchange, window,
+                 options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard(),
+                 events);
 
   close_window(exchange, window);
   program_thread.join();

@@ -7,18 +7,19 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
-#include "dive/pacer.hpp"
 #include "platform/desktop/frame_exchange.hpp"
+#include "platform/display.hpp"
+#include "platform/tick_timer.hpp"
 
 namespace divesim {
 
 // Hands what changed on the screen since the last call, and whether the dive waits in the
 // pause, to the exchange; nothing at all when neither changed. Program thread only.
-class WindowDisplay {
+class WindowDisplay final : public Display {
  public:
   explicit WindowDisplay(FrameExchange& exchange) : exchange_(exchange) {}
 
-  void present(GraphicsScreen& screen, bool paused) {
+  void present(GraphicsScreen& screen, bool paused) override {
     if (!screen.changes().any() && paused == paused_) {
       return;
     }

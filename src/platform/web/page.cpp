@@ -18,7 +18,7 @@ struct NewRun {};
 
 }  // namespace
 
-Page::Page(KeptDive* kept) : kept_(kept), keyboard_(no_console_) {
+Page::Page(KeptRuns* kept) : kept_(kept), keyboard_(no_console_) {
   install_events();
   divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
   install_log_loading();

@@ -9,11 +9,11 @@
 
 #include "console/key_codes.hpp"
 #include "console/key_queue.hpp"
-#include "dive/pacer.hpp"
 #include "platform/platform.hpp"
+#include "platform/tick_timer.hpp"
 #include "platform/web/browser_keyboard.hpp"
 #include "platform/web/page_state.hpp"
-#include "record/kept_dive.hpp"
+#include "record/kept_runs.hpp"
 
 namespace divesim {
 
@@ -28,7 +28,7 @@ class Page {
  public:
   // `kept` keeps every run's keys, or is null when the program keeps none. Installs the page's
   // event handlers (page_events.cpp).
-  explicit Page(KeptDive* kept);
+  explicit Page(KeptRuns* kept);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   Page(Page&&) = delete;
@@ -87,7 +87,7 @@ class Page {
   struct Events;
   friend struct Events;
 
-  KeptDive* kept_;
+  KeptRuns* kept_;
   NoConsole no_console_;
   BrowserKeyboard keyboard_;
   std::array<ButtonTarget, 5> button_targets_{};

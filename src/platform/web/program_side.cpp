@@ -8,7 +8,7 @@
 
 namespace divesim {
 
-void CanvasDisplay::present(const GraphicsScreen& screen) {
+void CanvasDisplay::present(GraphicsScreen& screen, bool /*paused*/) {
   if (presented_ && screen.revision() == revision_) {
     return;
   }
@@ -30,7 +30,7 @@ void CanvasDisplay::present(const GraphicsScreen& screen) {
 }
 
 void PageTimer::idle_until(Clock::time_point deadline, WakeOn wake) {
-  display_.present(screen_);
+  display_.present(screen_, false);
   for (;;) {
     const Clock::time_point time = Clock::now();
     if (time >= deadline || (wake == WakeOn::queued_key && keys_.size() != 0)) {

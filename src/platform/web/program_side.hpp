@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/display.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
-#include "dive/pacer.hpp"
+#include "platform/display.hpp"
+#include "platform/tick_timer.hpp"
 #include "platform/web/page.hpp"
 
 namespace divesim {
@@ -17,7 +17,7 @@ namespace divesim {
 // Paints each changed picture into the canvas: colour numbers to the RGB they show now.
 class CanvasDisplay final : public Display {
  public:
-  void present(const GraphicsScreen& screen) override;
+  void present(GraphicsScreen& screen, bool paused) override;
 
  private:
   std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(4 * GraphicsScreen::pixel_count);
@@ -29,7 +29,7 @@ class CanvasDisplay final : public Display {
 // then sleeps until the deadline, or until a key is queued when the pacer asks for that.
 class PageTimer final : public TickTimer {
  public:
-  PageTimer(Page& page, const GraphicsScreen& screen, Display& display, const KeyQueue& keys)
+  PageTimer(Page& page, GraphicsScreen& screen, Display& display, const KeyQueue& keys)
       : page_(page), screen_(screen), display_(display), keys_(keys) {}
 
   Clock::time_point now() override { return Clock::now(); }
@@ -37,7 +37,7 @@ class PageTimer final : public TickTimer {
 
  private:
   Page& page_;
-  const GraphicsScreen& screen_;
+  GraphicsScreen& screen_;
   Display& display_;
   const KeyQueue& keys_;
 };

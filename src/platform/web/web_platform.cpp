@@ -35,11 +35,11 @@ namespace divesim {
 // replay starts a run at once. Only a fault ends it for good: the page says it, and it goes on to
 // main.
 void run_platform(const Program& program, const PlatformOptions& options) {
-  Page page(options.kept_dive);
-  KeyboardSink* tap = nullptr;
-  if (options.kept_dive != nullptr) {
-    options.kept_dive->record_runs_in_memory();
-    tap = options.kept_dive->keyboard_tap();
+  Page page(options.kept_runs);
+  KeyboardSink* tap = options.keyboard_tap;
+  if (options.kept_runs != nullptr) {
+    options.kept_runs->record_runs_in_memory();
+    tap = options.kept_runs->keyboard_tap();
   }
   page.take_address();
   for (;;) {
@@ -49,7 +49,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
     CanvasDisplay display;
     // The hooks of a replay or a recorder run before this one: the wait may be over already.
     console.set_wait_hook([&page, &display, &screen, &console] {
-      display.present(screen);
+      display.present(screen, false);
       while (!console.key_queue().wait_is_over()) {
         page.sleep(-1.0);
       }
@@ -57,7 +57,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
     PageTimer timer(page, screen, display, console.key_queue());
     // The kept dive's recorder and replay pass the keys on.
     page.attach(tap != nullptr ? *tap : console.keyboard());
-    display.present(screen);  // the screen as it is before the program sets its mode
+    display.present(screen, false);  // the screen as it is before the program sets its mode
     page.show(PageState::running);
 
     bool new_run = false;

@@ -1,0 +1,30 @@
+// The clock and idle wait a backend gives the program: part of the platform contract, read by
+// the dive library's real-time pacer. An interface only; it depends on nothing of the program,
+// so the dive library may use it while the backends sit above the dive library.
+#pragma once
+
+#include <chrono>
+
+namespace divesim {
+
+// The platform's clock and idle wait, as the pacer sees them. Each backend implements it; tests
+// inject a clock of their own.
+class TickTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class WakeOn { deadline, queued_key };
+
+  TickTimer() = default;
+  TickTimer(const TickTimer&) = delete;
+  TickTimer& operator=(const TickTimer&) = delete;
+  TickTimer(TickTimer&&) = delete;
+  TickTimer& operator=(TickTimer&&) = delete;
+  virtual ~TickTimer() = default;
+
+  virtual Clock::time_point now() = 0;
+  // Called on the program thread between ticks. Shows the picture the last tick left, then waits
+  // until `deadline`; with WakeOn::queued_key it returns as soon as a key is queued.
+  virtual void idle_until(Clock::time_point deadline, WakeOn wake) = 0;
+};
+
+}  // namespace divesim
