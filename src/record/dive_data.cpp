@@ -180,23 +180,16 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
     trace.ticks.push_back(sample);
     running.reset();
   };
-  try {
-    state = start_dive(screen, console);
-    trace.start = state.compartments;
-    for (std::uint64_t tick = 1;; ++tick) {
-      replay.before_tick(tick);
-      running =
-          TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
-      const TickOutcome outcome = run_tick(state, screen, console);
-      finish();
-      if (outcome == TickOutcome::ended) {
-        break;
-      }
-    }
-  } catch (const ReplayStopped& stopped) {
-    // Stopped in the pause a tick began: that tick has run all but its wait.
-    if (running && stopped.place.kind == KeyPlace::Kind::pause) {
-      finish();
+  state = start_dive(screen, console);
+  trace.start = state.compartments;
+  // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
+  for (std::uint64_t tick = 1; replay.begin_tick(tick); ++tick) {
+    running =
+        TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
+    const TickOutcome outcome = run_tick(state, screen, console);
+    finish();
+    if (outcome == TickOutcome::ended) {
+      break;
     }
   }
   return trace;

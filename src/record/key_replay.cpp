@@ -34,22 +34,44 @@ void KeyReplay::report_key_down() {
 }
 
 void KeyReplay::before_tick(std::uint64_t tick) {
+  begin_tick(tick);
+}
+
+bool KeyReplay::begin_tick(std::uint64_t tick) {
   ticks_begun_ = tick;
   const KeyPlace place = KeyPlace::tick(tick);
-  if (stop_after_tick_ && tick > *stop_after_tick_) {
-    throw ReplayStopped{place};
+  if (stopped_at_) {
+    return false;
   }
-  end_if_over(place);
+  if (stop_after_tick_ && tick > *stop_after_tick_) {
+    stopped_at_ = place;
+    return false;
+  }
+  if (end_if_over(place) && stopped_at_) {
+    return false;
+  }
   inner_->before_tick(tick);
   deliver(place);
+  return true;
 }
 
 void KeyReplay::on_wait_begun() {
+  if (stopped_at_) {
+    keys_->report_key_down();  // winding down to where the driver stops the run
+    return;
+  }
   const KeyPlace place = ticks_begun_ == 0
                              ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
                              : KeyPlace::pause(ticks_begun_);
   if (!end_if_over(place)) {
     deliver(place);
+    return;
+  }
+  if (stopped_at_) {
+    if (on_stop_in_wait_) {
+      on_stop_in_wait_();
+    }
+    keys_->report_key_down();
   }
 }
 
@@ -64,7 +86,7 @@ bool KeyReplay::end_if_over(KeyPlace place) {
   // A wait that no key will end can only stop the run. Before a tick, the run stops once the
   // keys still queued have all been taken, unless a stop tick is still to come.
   if (place.is_wait() || (!stop_after_tick_ && queue_->size() == 0)) {
-    throw ReplayStopped{place};
+    stopped_at_ = place;
   }
   return true;
 }

@@ -108,7 +108,7 @@ ReplayedRun replay(const std::string& log_text) {
   console.set_wait_hook([&] { run.shots.push_back({places.on_wait(), picture_digest(screen)}); });
   auto nothing = [](KeyPlace /*place*/) {};
   SnapshotPacer<decltype(nothing)> pacer(screen, places, run.shots, nothing, tick_limit);
-  KeyReplay replayed(std::move(reading.checked), KeyReplay::AtLogEnd::stop);
+  KeyReplay replayed(std::move(reading.checked), KeyReplay::AtLogEnd::hand_back);
   replayed.attach(console, pacer, console.keyboard());
   run_dive(screen, console, replayed);
   run.final_digest = picture_digest(screen);
