@@ -9,6 +9,7 @@
 #include "record/dive_data.hpp"
 #include "record/dive_plot.hpp"
 #include "record/key_log_file.hpp"
+#include "record/lesson_folder.hpp"
 #include "record/output_file.hpp"
 
 namespace divesim {
@@ -41,8 +42,12 @@ void write_dive_files(const DiveFilesRequest& request) {
     write_output(request.data_path, dive_data_csv(trace));
   }
   if (!request.plot_path.empty()) {
+    // A lesson's chart is headed by its title; any other log's by its file name.
+    const auto heading = heading_of_file(request.log_path);
     write_output(request.plot_path,
-                 dive_plot_svg(trace, std::filesystem::path(request.log_path).filename().string()));
+                 dive_plot_svg(
+                     trace, heading ? heading->title
+                                    : std::filesystem::path(request.log_path).filename().string()));
   }
 }
 

@@ -327,7 +327,10 @@ std::string curves(const DiveTrace& trace, const Scales& scales) {
   }
   if (latched_x) {
     svg += line({*latched_x, depth_top}, {*latched_x, tension_bottom}, "#777777", "3 3", 1.0);
-    svg += text_at({*latched_x + 4.0, depth_top - 6.0}, "a bucket is full: stop needed", "start");
+    // The label reads from the line, or up to it when the line is near the right edge.
+    const bool near_edge = *latched_x > plot_right - 200.0;
+    svg += text_at({*latched_x + (near_edge ? -4.0 : 4.0), depth_top - 6.0},
+                   "a bucket is full: stop needed", near_edge ? "end" : "start");
   }
   svg += polyline(depth, depth_colour, "", 2.0);
   if (!stop.empty()) {

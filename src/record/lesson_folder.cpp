@@ -54,6 +54,10 @@ std::optional<std::string> lessons_folder() {
   return std::nullopt;
 }
 
+std::optional<LessonHeading> heading_of_file(const std::string& path) {
+  return find_lesson_heading(start_of_file(path));
+}
+
 std::vector<Lesson> list_lessons(const std::string& folder) {
   std::vector<Lesson> lessons;
   std::error_code error;

@@ -22,6 +22,10 @@ struct Lesson {
   LessonHeading heading;
 };
 
+// The heading of the key log in `path` if it has one (a lesson's, or a log made one); nothing
+// when it has none or cannot be read.
+std::optional<LessonHeading> heading_of_file(const std::string& path);
+
 // Every lesson in `folder` (its *.keys files), by name. Throws Fault: failed when the folder
 // cannot be read, bad_input for a file without a lesson's heading.
 std::vector<Lesson> list_lessons(const std::string& folder);

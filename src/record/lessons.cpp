@@ -23,14 +23,11 @@ class Lines {
     if (line.ends_with('\r')) {
       line.remove_suffix(1);
     }
-    ++number_;
     return line;
   }
-  [[nodiscard]] std::size_t number() const { return number_; }
 
  private:
   std::string_view rest_;
-  std::size_t number_ = 0;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -45,16 +42,12 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text) {
+std::optional<LessonHeading> find_lesson_heading(std::string_view log_text) {
   Lines lines(log_text);
   lines.next();  // the format line, which the key log's own reading checks
-  const auto fault = [&log_name](std::size_t line, const std::string& what) {
-    return Fault(Fault::Kind::bad_input,
-                 escaped_file_name(log_name) + ":" + std::to_string(line) + ": " + what);
-  };
   const std::string_view first = lines.done() ? std::string_view() : lines.next();
   if (!first.starts_with(title_prefix) || trimmed(first.substr(title_prefix.size())).empty()) {
-    throw fault(lines.number(), "a lesson begins with the line '# title: ' and its title");
+    return std::nullopt;
   }
   LessonHeading heading;
   heading.title = trimmed(first.substr(title_prefix.size()));
@@ -63,16 +56,31 @@ LessonHeading lesson_heading(const std::string& log_name, std::string_view log_t
     if (!line.starts_with('#') || trimmed(line) == "#") {
       break;
     }
-    const std::string_view words = trimmed(line.substr(1));
     if (!heading.description.empty()) {
       heading.description.push_back(' ');
     }
-    heading.description.append(words);
+    heading.description.append(trimmed(line.substr(1)));
   }
   if (heading.description.empty()) {
-    throw fault(2, "the lesson's title is followed by no lines that say what to watch");
+    return std::nullopt;
   }
   return heading;
+}
+
+LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text) {
+  if (auto heading = find_lesson_heading(log_text)) {
+    return *heading;
+  }
+  // Say which of the two is missing.
+  Lines lines(log_text);
+  lines.next();
+  const std::string_view first = lines.done() ? std::string_view() : lines.next();
+  const bool titled =
+      first.starts_with(title_prefix) && !trimmed(first.substr(title_prefix.size())).empty();
+  throw Fault(Fault::Kind::bad_input,
+              escaped_file_name(log_name) + ":2: " +
+                  (titled ? "the lesson's title is followed by no lines that say what to watch"
+                          : "a lesson begins with the line '# title: ' and its title"));
 }
 
 }  // namespace divesim

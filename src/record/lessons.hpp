@@ -15,6 +15,7 @@
 // with single blanks. A lesson's name is its file name without ".keys".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ struct LessonHeading {
   std::string description;
   friend bool operator==(const LessonHeading&, const LessonHeading&) = default;
 };
+
+// The heading of a key log that has one, or nothing: for a log that may or may not be a lesson.
+std::optional<LessonHeading> find_lesson_heading(std::string_view log_text);
 
 // The heading of the lesson whose key log is `log_text`. Throws Fault (bad_input) when the
 // comment lines after the format line do not begin with "# title: " and a title, or no
