@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
             "CharactersNotBytes",
             e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute,
             e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + ellipsis}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<MessageCase>& param_info) {
+      return std::string(param_info.param.what);
+    });
 
 // A file name of a megabyte in a message: the line stays within the page's length.
 TEST(PageMessage, AHugeNameStaysWithinTheLength) {
