@@ -1,13 +1,19 @@
-// What the browser tests share: Debian's Chromium driven headless by playwright-core, the site
-// served on a free loopback port, the page's clock under the test's control, and the native
-// screen code's picture for the same keys to compare the canvas with.
+// What the browser tests share: Debian's Chromium driven headless by playwright-core (one browser
+// for each file of tests), the site served on a free loopback port, the page's clock under the
+// test's control, the native screen code's picture for the same keys to compare the canvas with,
+// and a time limit for every test and every wait, a failure saying what the pages showed.
 //
 // The build tells where things are (ctest sets these):
 //   DIVESIM_SITE_DIR        the three-file site          DIVESIM_SINGLE_FILE  the one-file page
 //   DIVESIM_FATAL_SITE_DIR  a page that fails at once    DIVESIM_RENDER_KEYS  the native renderer
 //   DIVESIM_CHECKED_SITE_DIR  the site's program with Asyncify's checks
+//   DIVESIM_FAILURE_DIR       where a failing test's screenshots go (default: a temporary folder)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { mkdirSync } from 'node:fs';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test as nodeTest } from 'node:test';
 import { chromium } from 'playwright-core';
 import { serve } from './static_server.mjs';
 
@@ -23,14 +29,103 @@ function where(name) {
   return paths[name];
 }
 
-// Every wait on the page is on what it shows, and gives up after this long.
-export const timeout = 10_000;
+// Time limits: every wait on the page is on what it shows and gives up after `timeout`, every
+// test after `testTimeout`. Both grow on a loaded machine (the load per processor when the file
+// starts, up to four times), or by DIVESIM_TIME_SCALE when it is set.
+const timeScale = Number(process.env.DIVESIM_TIME_SCALE) ||
+  Math.min(4, Math.max(1, Math.ceil(loadavg()[0] / availableParallelism())));
+export const timeout = 5_000 * timeScale;
+export const testTimeout = 30_000 * timeScale;
 // One tick of the page's default pace, 20 ticks per second.
 export const period_ms = 50;
 
 function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
     { encoding: 'utf8' }).trim();
+}
+
+// The sites open now, each with what describes it when a test fails.
+const openSites = new Set();
+
+// What a site shows, for a failing test's message: the page's state and text, the last of its
+// console's messages and a screenshot's path. Bounded in time itself: the page may be stuck.
+async function describeSite(site, label) {
+  const lines = [];
+  const bounded = (promise) => Promise.race([promise, new Promise((_, failed) =>
+    setTimeout(() => failed(new Error('no answer within 2 s')), 2000))]);
+  try {
+    const shown = await bounded(site.page.evaluate(() => ({
+      state: document.body.dataset.state,
+      text: document.body.innerText.replace(/\s+/g, ' ').trim().slice(0, 400),
+      address: location.href,
+    })));
+    lines.push(`  the page (${shown.address}) is ${shown.state}, and says: ${shown.text || 'nothing'}`);
+  } catch (error) {
+    lines.push(`  the page does not answer: ${error.message}`);
+  }
+  try {
+    const folder = process.env.DIVESIM_FAILURE_DIR ?? join(tmpdir(), 'divesim-browser-failures');
+    mkdirSync(folder, { recursive: true });
+    const path = join(folder, `${label.replace(/[^A-Za-z0-9]+/g, '-').slice(0, 80)}.png`);
+    await bounded(site.page.screenshot({ path, timeout: 2000 }));
+    lines.push(`  its screenshot: ${path}`);
+  } catch (error) {
+    lines.push(`  no screenshot: ${error.message}`);
+  }
+  const { messages } = site;
+  lines.push(messages.length === 0 ? '  its console said nothing' :
+    `  its console said${messages.length > 20 ? ` (the last 20 of ${messages.length})` : ''}:`);
+  lines.push(...messages.slice(-20).map((message) => `    ${message.slice(0, 300)}`));
+  return lines.join('\n');
+}
+
+// A browser test: node's test, with its own time limit, and a failure that says what every site
+// still open showed. Call as node's test(name, [options], body).
+export function test(name, ...rest) {
+  const body = rest.pop();
+  const options = rest[0] ?? {};
+  const limit = options.timeout ?? testTimeout;
+  nodeTest(name, { ...options, timeout: limit + 10_000 }, async (context) => {
+    let timer;
+    const expired = new Promise((_, failed) => {
+      timer = setTimeout(() => failed(new Error(`the test took longer than ${limit} ms`)), limit);
+    });
+    const run = body(context);
+    run.catch(() => {});  // what it says after the time is up is no longer heard
+    try {
+      await Promise.race([run, expired]);
+    } catch (error) {
+      const reports = [];
+      for (const site of openSites) {
+        reports.push(await describeSite(site, `${name}-${reports.length + 1}`));
+      }
+      if (reports.length > 0) {
+        error.message += `\n${reports.join('\n')}`;
+      }
+      throw error;
+    } finally {
+      clearTimeout(timer);
+      for (const site of [...openSites]) {
+        await site.close();
+      }
+    }
+  });
+}
+
+// The browser the tests of a file share: launched before the first, closed after the last.
+// Returns a function that gives it.
+export function sharedBrowser() {
+  let browser = null;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return () => {
+    assert.ok(browser, 'the browser did not start');
+    return browser;
+  };
 }
 
 export async function launchBrowser() {
@@ -43,13 +138,13 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath(), args, timeout });
 }
 
-// A page of the site in a context of its own, with the page's clock stopped at a fixed time:
-// time passes for the program only when the test calls advance(). Returns the page, the server
-// (whose .requests lists what the page asked for) and a close() for both.
+// A page in a context of its own, its console's messages and errors collected in .messages, and
+// a close() for both: a failing test says what it showed. The page's clock is stopped at a fixed
+// time unless `realClock`: time passes for the program only when the test calls advance().
 // `beforeLoad` runs in the page before any of its scripts, after the clock is installed.
-export async function openSite(browser, { root = where('site'), query = '', context = {},
-  realClock = false, beforeLoad = null } = {}) {
-  const server = await serve(root);
+// `address` is what the page opens, if anything.
+export async function openPage(browser, { address = null, context = {}, realClock = false,
+  beforeLoad = null, onClose = async () => {} } = {}) {
   const browserContext = await browser.newContext({ viewport: { width: 640, height: 480 },
     ...context });
   const page = await browserContext.newPage();
@@ -57,6 +152,16 @@ export async function openSite(browser, { root = where('site'), query = '', cont
   const messages = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => messages.push(`error: ${error.message}`));
+  const site = {
+    page, messages, context: browserContext,
+    close: async () => {
+      if (openSites.delete(site)) {
+        await browserContext.close();
+        await onClose();
+      }
+    },
+  };
+  openSites.add(site);
   if (!realClock) {
     await page.clock.install({ time: 0 });
     await page.clock.pauseAt(1000);
@@ -64,24 +169,29 @@ export async function openSite(browser, { root = where('site'), query = '', cont
   if (beforeLoad) {
     await page.addInitScript(beforeLoad);
   }
-  await page.goto(server.url + query);
-  return {
-    page, server, messages, context: browserContext,
-    close: async () => {
-      await browserContext.close();
-      await server.close();
-    },
-  };
+  if (address) {
+    await page.goto(address);
+  }
+  return site;
 }
 
-// Opens the site as openSite does, runs `use` with it, and closes it whatever happens.
+// A page of the site (served from `root` on a free loopback port) opened with `query` after its
+// address, as openPage opens it. The server's .requests lists what the page asked for.
+export async function openSite(browser, { root = where('site'), query = '', ...options } = {}) {
+  const server = await serve(root);
+  const site = await openPage(browser, { ...options, onClose: server.close });
+  site.server = server;
+  await site.page.goto(server.url + query);
+  return site;
+}
+
+// Opens the site as openSite does, runs `use` with it and closes it; a site that failed stays
+// open for the test to say what it showed, and closes at the test's end.
 export async function withSite(browser, options, use) {
   const site = await openSite(browser, options);
-  try {
-    return await use(site);
-  } finally {
-    await site.close();
-  }
+  const result = await use(site);
+  await site.close();
+  return result;
 }
 
 // Lets `ms` of the page's time pass, firing its timers in order.

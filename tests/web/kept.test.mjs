@@ -4,19 +4,13 @@
 // goes on. Every picture is compared with the native program's after the same keys.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import {
-  advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser,
-  openSite, period_ms, strikeAtOnce, withSite,
+  advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, openSite, period_ms,
+  sharedBrowser, strikeAtOnce, test, withSite,
 } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
 const note = (page) => page.locator('#note');
@@ -61,35 +55,30 @@ function eventLines(text) {
 
 describe('kept dives', () => {
   test('Share puts the dive into the address; the link replays it in a new page', async () => {
-    const first = await openSite(browser);
-    const second = { close: async () => {} };
-    try {
-      const events = await flyADive(first.page);
-      await button(first.page, 'Share').click();
-      await expectNote(first.page, 'address now holds this dive');
-      const { hash } = new URL(first.page.url());
-      // Compact and URL-safe: two base64url characters or so a key, nothing to escape.
-      assert.match(hash, /^#1[A-Za-z0-9_-]+$/);
-      assert.ok(hash.length < 3 * 25, `${hash.length} characters for 25 keys`);
+    // Both sites close at the test's end.
+    const first = await openSite(browser());
+    const events = await flyADive(first.page);
+    await button(first.page, 'Share').click();
+    await expectNote(first.page, 'address now holds this dive');
+    const { hash } = new URL(first.page.url());
+    // Compact and URL-safe: two base64url characters or so a key, nothing to escape.
+    assert.match(hash, /^#1[A-Za-z0-9_-]+$/);
+    assert.ok(hash.length < 3 * 25, `${hash.length} characters for 25 keys`);
 
-      Object.assign(second, await openSite(browser, { query: hash }));
-      const { page } = second;
-      await expectNote(page, 'Replaying the dive in this page\'s address');
-      // The replay's keys, not the user's: this one is dropped.
-      await page.keyboard.press('ArrowDown');
-      await advance(page, 30 * period_ms);
-      await expectPicture(page, events);
-      assert.equal(await canvasDigest(page), await canvasDigest(first.page));
+    const second = await openSite(browser(), { query: hash });
+    const { page } = second;
+    await expectNote(page, 'Replaying the dive in this page\'s address');
+    // The replay's keys, not the user's: this one is dropped.
+    await page.keyboard.press('ArrowDown');
+    await advance(page, 30 * period_ms);
+    await expectPicture(page, events);
+    assert.equal(await canvasDigest(page), await canvasDigest(first.page));
 
-      // The log is over in the last pause: the keys are the user's again.
-      await expectNote(page, 'The replay is over');
-      await strikeAtOnce(page, ['space', 'left']);
-      await advance(page, 2 * period_ms);
-      await expectPicture(page, [...events, 'wait:space,left']);
-    } finally {
-      await second.close();
-      await first.close();
-    }
+    // The log is over in the last pause: the keys are the user's again.
+    await expectNote(page, 'The replay is over');
+    await strikeAtOnce(page, ['space', 'left']);
+    await advance(page, 2 * period_ms);
+    await expectPicture(page, [...events, 'wait:space,left']);
   });
 
   test('a link that does not decode is said on the page, which starts afresh', async () => {
@@ -101,8 +90,7 @@ describe('kept dives', () => {
       ['#1AAABAAF-Anw', 'at its key 4, the dive has ended at tick 1'],
     ];
     for (const [hash, says] of links) {
-      const site = await openSite(browser, { query: hash });
-      try {
+      await withSite(browser(), { query: hash }, async (site) => {
         const { page } = site;
         await expectNote(page, says);
         await expectNote(page, 'The dive computer starts afresh.');
@@ -110,14 +98,12 @@ describe('kept dives', () => {
         await expectPicture(page, []);
         await page.keyboard.press('Space');
         await expectPicture(page, ['wait:space']);
-      } finally {
-        await site.close();
-      }
+      });
     }
   });
 
   test('a link put into the address of the open page replays its dive; a bad one is said', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('KeyQ');
@@ -142,57 +128,50 @@ describe('kept dives', () => {
   });
 
   test('Save offers the key log; Load replays it, from the file chooser or a dropped file', async () => {
-    const flown = await openSite(browser);
-    const chosen = { close: async () => {} };
-    const dropped = { close: async () => {} };
-    try {
-      const events = await flyADive(flown.page);
-      const log = await save(flown.page);
-      assert.equal(log.name, 'dive.keys');
-      assert.equal(log.text.split('\n')[0], 'divesim-key-log 1');
-      assert.deepEqual(eventLines(log.text), [
-        'page 1 modifier', 'page 2 left', ...Array(15).fill('pause 1 down'), 'pause 1 left',
-        ...Array(4).fill('pause 1 down'), 'pause 17 space', 'pause 17 down', 'pause 17 left']);
-      assert.equal(log.text.match(/# dropped: the queue was full/g).length, 4);
+    // The three sites close at the test's end.
+    const flown = await openSite(browser());
+    const events = await flyADive(flown.page);
+    const log = await save(flown.page);
+    assert.equal(log.name, 'dive.keys');
+    assert.equal(log.text.split('\n')[0], 'divesim-key-log 1');
+    assert.deepEqual(eventLines(log.text), [
+      'page 1 modifier', 'page 2 left', ...Array(15).fill('pause 1 down'), 'pause 1 left',
+      ...Array(4).fill('pause 1 down'), 'pause 17 space', 'pause 17 down', 'pause 17 left']);
+    assert.equal(log.text.match(/# dropped: the queue was full/g).length, 4);
 
-      // Chosen while the computer is off: it turns on and replays the log.
-      Object.assign(chosen, await openSite(browser));
-      await expectPicture(chosen.page, []);
-      await chosen.page.keyboard.press('ArrowRight');
-      await chosen.page.keyboard.press('ArrowRight');
-      await expectTurnedOff(chosen.page);
-      await chosen.page.setInputFiles('#log-file',
-        { name: 'dive.keys', mimeType: 'text/plain', buffer: Buffer.from(log.text) });
-      await expectNote(chosen.page, 'Replaying dive.keys');
-      await advance(chosen.page, 30 * period_ms);
-      await expectPicture(chosen.page, events);
+    // Chosen while the computer is off: it turns on and replays the log.
+    const chosen = await openSite(browser());
+    await expectPicture(chosen.page, []);
+    await chosen.page.keyboard.press('ArrowRight');
+    await chosen.page.keyboard.press('ArrowRight');
+    await expectTurnedOff(chosen.page);
+    await chosen.page.setInputFiles('#log-file',
+      { name: 'dive.keys', mimeType: 'text/plain', buffer: Buffer.from(log.text) });
+    await expectNote(chosen.page, 'Replaying dive.keys');
+    await advance(chosen.page, 30 * period_ms);
+    await expectPicture(chosen.page, events);
 
-      // Dropped on a page in the middle of another dive: that one makes way for the replay.
-      Object.assign(dropped, await openSite(browser));
-      const { page } = dropped;
-      await expectPicture(page, []);
-      await page.keyboard.press('Space');
-      await page.keyboard.press('ArrowLeft');
-      await expectPicture(page, ['wait:space', 'wait:left']);
-      await page.evaluate((text) => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([text], 'dropped.keys', { type: 'text/plain' }));
-        document.body.dispatchEvent(new DragEvent('drop',
-          { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, log.text);
-      await expectNote(page, 'Replaying dropped.keys');
-      await advance(page, 30 * period_ms);
-      await expectPicture(page, events);
-      assert.equal(await canvasDigest(page), await canvasDigest(flown.page));
-    } finally {
-      await dropped.close();
-      await chosen.close();
-      await flown.close();
-    }
+    // Dropped on a page in the middle of another dive: that one makes way for the replay.
+    const dropped = await openSite(browser());
+    const { page } = dropped;
+    await expectPicture(page, []);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowLeft');
+    await expectPicture(page, ['wait:space', 'wait:left']);
+    await page.evaluate((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], 'dropped.keys', { type: 'text/plain' }));
+      document.body.dispatchEvent(new DragEvent('drop',
+        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, log.text);
+    await expectNote(page, 'Replaying dropped.keys');
+    await advance(page, 30 * period_ms);
+    await expectPicture(page, events);
+    assert.equal(await canvasDigest(page), await canvasDigest(flown.page));
   });
 
   test('a log file that does not read is said on the page, and the dive goes on', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -213,7 +192,7 @@ describe('kept dives', () => {
   });
 
   test('a run started after the right arrow is recorded afresh', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');

@@ -8,23 +8,17 @@
 // turn (at most one period), and one that follows a tick that took a key runs at the start of
 // its own turn.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import {
-  advance, expectPicture, expectTurnedOff, launchBrowser, period_ms,
-  pressKeypadWithoutNumLock, recordKeyDowns, strikeAtOnce, withSite,
+  advance, expectPicture, expectTurnedOff, period_ms, pressKeypadWithoutNumLock, recordKeyDowns,
+  sharedBrowser, strikeAtOnce, test, withSite,
 } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 describe('keys', () => {
   test('the pages and the dive display are the native pictures after the same keys', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -39,7 +33,7 @@ describe('keys', () => {
   });
 
   test('cursor and keypad arrows steer; a left arrow that ends the pause pauses again', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await pressKeypadWithoutNumLock(page, 'Numpad2', 'ArrowDown', 40);
@@ -69,7 +63,7 @@ describe('keys', () => {
   });
 
   test('other keys do nothing, keep the page still and the focus where it is', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       const keyDowns = await recordKeyDowns(page);
       // Key as Playwright names it, and as the native renderer does.
@@ -109,7 +103,7 @@ describe('keys', () => {
   });
 
   test('Shift pressed by itself ends a wait and queues nothing', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Shift');
@@ -130,7 +124,7 @@ describe('keys', () => {
   });
 
   test('a held key repeats, and each repeat is a press', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       const keyDowns = await recordKeyDowns(page);
       await expectPicture(page, []);
@@ -150,7 +144,7 @@ describe('keys', () => {
   });
 
   test('the key queue holds 16 keys and drops the rest', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -168,7 +162,7 @@ describe('keys', () => {
   });
 
   test('pause and resume', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -187,7 +181,7 @@ describe('keys', () => {
   });
 
   test('the browser keeps its reload and developer-tools keys', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       // Had F5 or F12 reached the program, the first of them would have ended the page.
@@ -199,7 +193,7 @@ describe('keys', () => {
   });
 
   test('the right arrow turns the computer off; a key or the button starts it afresh', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.keyboard.press('ArrowDown');

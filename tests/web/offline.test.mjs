@@ -9,18 +9,12 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import { chromium } from 'playwright-core';
-import { expectPicture, launchBrowser, paths, timeout } from './harness.mjs';
+import { expectPicture, paths, sharedBrowser, test, timeout } from './harness.mjs';
 import { serve } from './static_server.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 // A copy of the built site in a temporary folder, for a test that changes it; removed by `use`'s
 // end whatever happens.
@@ -105,7 +99,7 @@ describe('offline and installable', () => {
   });
 
   test('after one visit the page opens with no network, whatever its address holds', { timeout: 60_000 }, async () => {
-    const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+    const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
     let server = await serve(paths.site);
     try {
       const page = await context.newPage();
@@ -136,7 +130,7 @@ describe('offline and installable', () => {
 
   test('a new build of the site replaces the kept one at the next visit', { timeout: 60_000 }, async () => {
     await withSiteCopy(async (folder) => {
-      const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+      const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
       let server = await serve(folder);
       const { port } = new URL(server.url);
       const reopen = async () => {
@@ -179,7 +173,7 @@ describe('offline and installable', () => {
   });
 
   test('the one-file page opens from file:// and asks for no worker, manifest or icon', { timeout: 60_000 }, async () => {
-    const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+    const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
     try {
       const page = await context.newPage();
       page.setDefaultTimeout(timeout);
@@ -242,7 +236,7 @@ describe('failures to load', () => {
   for (const [path, answer, says] of failures) {
     test(`${path} answered ${answer} is said on the page`, { timeout: 30_000 }, async () => {
       const server = await answeringServer(paths.site, { [path]: answer });
-      const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+      const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
       try {
         const page = await context.newPage();
         page.setDefaultTimeout(timeout);

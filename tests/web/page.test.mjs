@@ -3,19 +3,13 @@
 import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import {
-  advance, expectControlsClear, expectPicture, expectTurnedOff, launchBrowser, openSite, paths,
-  period_ms, timeout, withSite,
+  advance, expectControlsClear, expectPicture, expectTurnedOff, openPage, paths, period_ms,
+  sharedBrowser, test, withSite,
 } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 // Counts, in the page, the timers and animation frames asked for and the pictures painted.
 function countActivity() {
@@ -40,7 +34,7 @@ const activity = (page) => page.evaluate(() => ({ ...window.divesimActivity }));
 
 describe('page', () => {
   test('the site asks for its own files and nothing else; the title is "Dive computer"', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page, server, messages } = site;
       await expectPicture(page, []);
       // The page, its script and its program; then the service worker, the manifest and the
@@ -57,7 +51,7 @@ describe('page', () => {
   });
 
   test('the picture is the largest 4:3 box beside or above the controls, which never cover it', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       const sizes = [
@@ -98,7 +92,7 @@ describe('page', () => {
   });
 
   test('keys neither scroll a page that could scroll nor move the focus', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       await page.evaluate(() => {
@@ -117,7 +111,7 @@ describe('page', () => {
   });
 
   test('full screen by the button, Alt+Enter and F11, with the keys still the program\'s', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page } = site;
       const fullScreen = (on) => page.waitForFunction((want) =>
         (document.fullscreenElement !== null) === want, on);
@@ -140,10 +134,9 @@ describe('page', () => {
   });
 
   test('on a touch screen the on-screen keys give the texts of their keys', async () => {
-    const site = await openSite(browser, {
+    await withSite(browser(), {
       context: { viewport: { width: 400, height: 700 }, hasTouch: true, isMobile: true },
-    });
-    try {
+    }, async (site) => {
       const { page } = site;
       const tap = (name) => page.getByRole('button', { name, exact: true }).tap();
       await expectPicture(page, []);
@@ -171,14 +164,11 @@ describe('page', () => {
         await page.waitForFunction((want) => window.innerWidth === want, width);
         await expectControlsClear(page, `at ${width}x${height}`);
       }
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('twenty ticks a second; nothing runs while the program waits', async () => {
-    const site = await openSite(browser, { beforeLoad: countActivity });
-    try {
+    await withSite(browser(), { beforeLoad: countActivity }, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
       // Waiting on a page: ten seconds pass with no timer, no frame and no paint.
@@ -204,13 +194,11 @@ describe('page', () => {
       assert.ok(running.paints - inThePause.paints <= 1201,
         `${running.paints - inThePause.paints} paints for 1201 ticks`);
       assert.equal(running.frames, 0, 'an animation loop ran');
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('after a frozen background tab or a stalled machine the dive goes on, no catching up', async () => {
-    await withSite(browser, {}, async (site) => {
+    await withSite(browser(), {}, async (site) => {
       const { page, context } = site;
       await expectPicture(page, []);
       // Tick 1 takes the space, tick 2 the down arrow; tick 3 waits for its turn.
@@ -236,8 +224,7 @@ describe('page', () => {
   });
 
   test('a fatal error shows Illegal function call and its cause, on the page and in the console', async () => {
-    const site = await openSite(browser, { root: paths.fatalSite, realClock: true });
-    try {
+    await withSite(browser(), { root: paths.fatalSite, realClock: true }, async (site) => {
       const { page, messages } = site;
       await page.locator('#message-text').filter({ hasText: 'Illegal function call' })
         .waitFor({ state: 'visible' });
@@ -248,46 +235,32 @@ describe('page', () => {
       assert.ok(await page.locator('#screen').isHidden());
       assert.ok(messages.some((message) => message.startsWith('error: divesim: Illegal function call: ')),
         messages.join('\n'));
-    } finally {
-      await site.close();
-    }
+    });
   });
 
   test('a browser without WebAssembly or JavaScript gets a plain message', async () => {
-    const noWasm = await openSite(browser, {
+    await withSite(browser(), {
       realClock: true,
       beforeLoad: () => {
         delete window.WebAssembly;
       },
-    });
-    try {
+    }, async (noWasm) => {
       await noWasm.page.getByText('The dive computer needs a browser with WebAssembly.')
         .waitFor({ state: 'visible' });
-    } finally {
-      await noWasm.close();
-    }
-    const noScript = await openSite(browser, {
-      realClock: true, context: { javaScriptEnabled: false },
     });
-    try {
+    await withSite(browser(), {
+      realClock: true, context: { javaScriptEnabled: false },
+    }, async (noScript) => {
       await noScript.page.getByText('The dive computer needs JavaScript.')
         .waitFor({ state: 'visible' });
-    } finally {
-      await noScript.close();
-    }
+    });
   });
 
   test('the one-file page opens from file://', async () => {
-    const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
-    try {
-      const page = await context.newPage();
-      page.setDefaultTimeout(timeout);
-      await page.goto(pathToFileURL(paths.singleFile).href);
-      await expectPicture(page, []);
-      await page.keyboard.press('Space');
-      await expectPicture(page, ['wait:space']);
-    } finally {
-      await context.close();
-    }
+    const { page } = await openPage(browser(),
+      { address: pathToFileURL(paths.singleFile).href, realClock: true });
+    await expectPicture(page, []);
+    await page.keyboard.press('Space');
+    await expectPicture(page, ['wait:space']);
   });
 });

@@ -3,18 +3,14 @@
 // instrument traps there at once. A rename that takes a function out of the patterns of
 // src/platform/web/CMakeLists.txt fails here, not only in some later, stranger way on the site.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe } from 'node:test';
 import {
-  advance, expectPicture, expectTurnedOff, launchBrowser, paths, period_ms, withSite,
+  advance, expectPicture, expectTurnedOff, paths, period_ms, sharedBrowser, test, withSite,
 } from './harness.mjs';
 
-let browser;
-before(async () => {
+const browser = sharedBrowser();
+before(() => {
   assert.ok(paths.checkedSite, 'the build did not say where the checked site is');
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
 });
 
 // A down arrow that ends page 1 and a left arrow that ends page 2 and pauses tick 2.
@@ -93,7 +89,7 @@ const cases = [
 describe('sleeps', () => {
   for (const { name, query = '', steps, events } of cases) {
     test(name, async () => {
-      await withSite(browser, { root: paths.checkedSite, query }, async ({ page, messages }) => {
+      await withSite(browser(), { root: paths.checkedSite, query }, async ({ page, messages }) => {
         // A trap shows as an error of the page; say it rather than the picture it left.
         const errors = () => messages.filter((message) => message.startsWith('error'));
         const expectRunning = (fault) => {
