@@ -2,16 +2,10 @@
 // and whatever the window's shape: one line of at most about 200 characters, a long word cut with
 // "…", gone by itself after some seconds or at once by its button.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { advance, expectPicture, launchBrowser, withSite } from './harness.mjs';
+import { describe } from 'node:test';
+import { advance, expectPicture, sharedBrowser, test, withSite } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = sharedBrowser();
 
 const pictureBox = (page) => page.evaluate(() => {
   const { x, y, width, height } = document.getElementById('screen').getBoundingClientRect();
@@ -54,7 +48,7 @@ describe('messages', () => {
   for (const [windowName, context] of windows) {
     for (const [what, cause, says] of causes) {
       test(`${what} in ${windowName}: one short line over the page, the picture as it was`, { timeout: 30_000 }, async () => {
-        await withSite(browser, { context }, async ({ page }) => {
+        await withSite(browser(), { context }, async ({ page }) => {
           await expectPicture(page, []);
           const picture = await pictureBox(page);
           await cause(page);
@@ -75,7 +69,7 @@ describe('messages', () => {
   }
 
   test('a message goes by itself after ten seconds, or at once by its button', { timeout: 30_000 }, async () => {
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(browser(), {}, async ({ page }) => {
       await expectPicture(page, []);
       const share = page.getByRole('button', { name: 'Share', exact: true });
       await share.click();
