@@ -73,8 +73,19 @@ ProgramOptions run_lesson_lookup(ProgramOptions chosen) {
   return chosen;
 }
 
+// The last checks, however the run ends: a recording that stopped (its message was said at once)
+// turns a run that went well into a failed one. Reads only an atomic flag, so a backend may call
+// it on any thread while the program still runs.
+int after_last_checks(const KeptDive& kept, int status) {
+  if (kept.recording_stopped() && status == exit_status::success) {
+    return exit_status::failed;
+  }
+  return status;
+}
+
 // The dive on the platform, with the keys kept or replayed as asked. Returns the exit status;
-// whatever ended the run, a recording that stopped is checked last.
+// whatever ended the run (the program, the window closed, a signal, a fault), the last checks
+// decide it.
 int run_dive_on_platform(const ProgramOptions& chosen) {
   // Both logs are opened before any window, so that a bad one stops the program at once.
   KeptDive kept;
@@ -87,6 +98,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   options.scale = chosen.scale;
   options.keyboard_tap = kept.keyboard_tap();
   options.kept_runs = &kept;
+  options.last_checks = [&kept](int status) { return after_last_checks(kept, status); };
   int status = exit_status::success;
   try {
     run_platform(
@@ -101,10 +113,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
     report_fault(fault);
     status = exit_status::of(fault.kind());
   }
-  if (kept.recording_stopped()) {
-    return status == exit_status::success ? exit_status::failed : status;
-  }
-  return status;
+  return after_last_checks(kept, status);
 }
 
 int run_as_asked(const ProgramOptions& asked) {

@@ -35,6 +35,13 @@ struct PlatformOptions {
   // runs (record/kept_runs.hpp), which it has record every run in memory and replay a log; it
   // then takes the keyboard tap from there. Null, or a backend with files: not used.
   KeptRuns* kept_runs = nullptr;
+  // Main's last checks, run however the run ends: given the status its end gives (0; 1 after a
+  // fault), returns the status to exit with. A backend that must end the process where it stands
+  // (the desktop, when the window is closed or a signal ends the run while the program may still
+  // wait on its thread) calls it itself, on the thread that ends the run, and exits with its
+  // answer; otherwise run_platform returns or throws and main calls it. It must not block and
+  // must be safe to call while the program still runs. Empty: the status stays as it is.
+  std::function<int(int status)> last_checks;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the
@@ -44,10 +51,10 @@ using Program = std::function<void(GraphicsScreen&, TextConsole&, TickTimer&)>;
 // Called once by main; each backend (the desktop window, the web page) implements it, and the
 // program links exactly one. Shows the screen, feeds the keyboard and runs `program`. Returns
 // when the program returns (the desktop; the web page runs it again and again instead, and ends
-// only by throwing). Throws the Fault that ended the run, once the screen is closed: one
-// the program threw, or Illegal function call when there is no display to show the screen on;
-// main reports it. The desktop ends the process itself, with status 0, when the user closes the
-// window or a signal asks it to end.
+// only by throwing). Throws the Fault that ended the run, once the screen is closed: one the
+// program threw, or Illegal function call when there is no display to show the screen on;
+// main reports it. When the user closes the window or a signal asks the run to end, the desktop
+// ends the process itself, with the status that `last_checks` gives for 0.
 void run_platform(const Program& program, const PlatformOptions& options);
 
 }  // namespace divesim

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/key_timeline.hpp"
@@ -62,15 +68,19 @@ std::string differences(const Picture& expected, const Picture& found) {
 // The program in a window on an Xvfb server of its own, and the test's client there.
 class RecordSession {
  public:
-  explicit RecordSession(const std::vector<std::string>& arguments)
-      : client_(xvfb_.display_name()) {
+  // `before`: a command that runs the program, given it and `arguments` as its own (a shell that
+  // sets a limit first, say).
+  explicit RecordSession(const std::vector<std::string>& arguments,
+                         std::vector<std::string> before = {})
+      : client_(xvfb_.display_name()), before_(std::move(before)) {
     start(arguments);
   }
 
   void start(const std::vector<std::string>& arguments) {
     window_.forget();
     program_.reset();
-    std::vector<std::string> command = {DIVESIM_PROGRAM};
+    std::vector<std::string> command = before_;
+    command.emplace_back(DIVESIM_PROGRAM);
     command.insert(command.end(), arguments.begin(), arguments.end());
     program_.emplace(ChildProcess::Options{
         command, environment_without_display({"DISPLAY=" + xvfb_.display_name()})});
@@ -104,6 +114,7 @@ class RecordSession {
   XvfbServer xvfb_;
   XClient client_;
   ProgramWindow window_{client_, {window_title, paused_title}};
+  std::vector<std::string> before_;
   std::optional<ChildProcess> program_;
 };
 
@@ -192,6 +203,73 @@ TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPicture
   ASSERT_TRUE(replay_ended.has_value());
   EXPECT_TRUE(WIFEXITED(*replay_ended) && WEXITSTATUS(*replay_ended) == 0);
 }
+
+// How a run is ended.
+enum class RunEnd : std::uint8_t { right_arrow, window_closed, sigterm, sigint };
+
+void PrintTo(RunEnd end, std::ostream* out) {
+  constexpr std::array<const char*, 4> names = {"RightArrow", "WindowClosed", "SIGTERM", "SIGINT"};
+  *out << names.at(static_cast<std::size_t>(end));
+}
+
+class StoppedRecording : public RecordReplayEndToEnd,
+                         public ::testing::WithParamInterface<RunEnd> {};
+
+// A recording that stops in the middle of the run (the file may grow no further) is said at once,
+// and the run then ends with status 1, whichever way it ends: main's last checks run on every
+// way out, the window closed and the signals too.
+TEST_P(StoppedRecording, EndsWithStatusOneAndOneMessageHoweverTheRunEnds) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/dive.keys";
+  // One block of 512 bytes: the header and a few dozen keys' lines, then EFBIG.
+  RecordSession session({"--record", log, "--speed", "100"},
+                        {"sh", "-c", R"(trap '' XFSZ; ulimit -f 1; exec "$0" "$@")"});
+  ASSERT_TRUE(session.wait_for(shows_intro_page)) << session.program().error_output();
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for(shows_key_help_page));
+  session.client().tap("space");
+  ASSERT_TRUE(session.wait_for([](const Picture& p) { return shows_depth(p, " 0 "); }));
+  const auto stopped = [&] {
+    return session.program().error_output().find("divesim: ") != std::string::npos;
+  };
+  for (int i = 0; i < 200 && !stopped(); ++i) {
+    session.client().tap(i % 2 == 0 ? "Down" : "Up");
+  }
+  ASSERT_TRUE(eventually(stopped)) << "the recording never stopped";
+
+  switch (GetParam()) {
+    case RunEnd::right_arrow:
+      session.client().tap("Right");
+      break;
+    case RunEnd::window_closed:
+      session.close_window();
+      break;
+    case RunEnd::sigterm:
+      session.program().send_signal(SIGTERM);
+      break;
+    case RunEnd::sigint:
+      session.program().send_signal(SIGINT);
+      break;
+  }
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value()) << "the program did not end";
+  const std::string& written = session.program().error_output();
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 1) << written;
+  EXPECT_TRUE(written.starts_with("divesim: ")) << written;
+  EXPECT_EQ(written.find('\n'), written.size() - 1) << "not one line: " << written;
+  // What was written before the stop is a log that replays.
+  const CheckedKeyLogReading reading = read_key_log(file_text(log));
+  EXPECT_EQ(reading.fault, std::nullopt) << file_text(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StoppedRecording,
+                         ::testing::Values(RunEnd::right_arrow, RunEnd::window_closed,
+                                           RunEnd::sigterm, RunEnd::sigint),
+                         [](const ::testing::TestParamInfo<RunEnd>& param_info) {
+                           std::ostringstream name;
+                           PrintTo(param_info.param, &name);
+                           return name.str();
+                         });
 
 }  // namespace
 }  // namespace divesim::e2e

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
@@ -51,12 +52,21 @@ void open_missing_standard_descriptors() {
   }
 }
 
+// Ends the process where it stands, with the status main's last checks give for `status`. The
+// program thread may be blocked in a key wait or asleep until its next tick, and has nothing to
+// save; std::_Exit ends it there and runs no destructors or exit handlers that could race with
+// it.
+[[noreturn]] void end_now(const PlatformOptions& options, int status) {
+  std::_Exit(options.last_checks ? options.last_checks(status) : status);
+}
+
 }  // namespace
 
 void run_platform(const Program& program, const PlatformOptions& options) {
   open_missing_standard_descriptors();
   FrameExchange exchange;
-  const SignalWatcher signals([&exchange] { exchange.request_quit(); });
+  const SignalWatcher signals([&exchange] { exchange.request_quit(); },
+                              [&options] { end_now(options, EXIT_SUCCESS); });
 
   if (std::string cause = open_video(); !cause.empty()) {
     throw Fault::illegal_function_call(cause);
@@ -71,8 +81,9 @@ void run_platform(const Program& program, const PlatformOptions& options) {
     throw Fault::illegal_function_call(why);
   }
   const LoopEvents events{first_event, first_event + 1};
-  if (!exchange.open(events.frame, events.end)) {
-    quit_now(exchange, window);
+  if (!exchange.open(events.frame, events.end)) {  // a signal came first
+    close_window(exchange, window);
+    end_now(options, EXIT_SUCCESS);
   }
 
   GraphicsScreen screen;
@@ -87,11 +98,14 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   std::thread program_thread(
       [&] { exchange.report_end(run_program(program, screen, console, timer)); });
 
-  run_event_loop(exchange, window,
-                 options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard(),
-                 events);
+  const LoopEnd end = run_event_loop(
+      exchange, window,
+      options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard(), events);
 
   close_window(exchange, window);
+  if (end != LoopEnd::program_ended) {
+    end_now(options, end == LoopEnd::quit ? EXIT_SUCCESS : EXIT_FAILURE);
+  }
   program_thread.join();
   if (const ProgramOutcome outcome = exchange.outcome(); outcome.thrown) {
     std::rethrow_exception(outcome.thrown);

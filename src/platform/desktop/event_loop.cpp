@@ -1,7 +1,6 @@
 // The window's event loop: SDL events in, key texts to the console, frames to the window.
 #include "platform/desktop/event_loop.hpp"
 
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -45,15 +44,8 @@ void close_window(FrameExchange& exchange, Window& window) {
   window.destroy();
 }
 
-// std::_Exit ends the program thread where it stands and runs no destructors or exit handlers
-// that could race with it.
-void quit_now(FrameExchange& exchange, Window& window) {
-  close_window(exchange, window);
-  std::_Exit(EXIT_SUCCESS);
-}
-
-void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
-                    const LoopEvents& events) {
+LoopEnd run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
+                       const LoopEvents& events) {
   KeyboardTranslator keyboard(keys);
   Frame frame;  // the picture the window shows, brought up to date with each new frame
   // The Num Lock state of the X key event that SDL turns into the next SDL_KEYDOWN. SDL's own
@@ -61,22 +53,21 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
   bool num_lock_known = false;
   bool num_lock = false;
   bool program_ended = false;
-  while (!program_ended) {
+  for (;;) {
     SDL_Event event{};
     if (SDL_WaitEvent(&event) == 0) {
       report_fault(Fault::illegal_function_call(SDL_GetError()));
-      close_window(exchange, window);
-      std::_Exit(EXIT_FAILURE);  // the program thread cannot be stopped; see quit_now
+      return LoopEnd::failed;
     }
     bool repaint = false;
     bool new_frame = false;
     do {
       switch (event.type) {
         case SDL_QUIT:
-          quit_now(exchange, window);
+          return LoopEnd::quit;
         case SDL_WINDOWEVENT:
           if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            quit_now(exchange, window);
+            return LoopEnd::quit;
           }
           repaint = repaint || window_needs_repaint(event.window.event);
           break;
@@ -115,7 +106,7 @@ void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
     } while (!program_ended && SDL_PollEvent(&event) == 1);
     keyboard.on_batch_end();
     if (program_ended) {
-      break;
+      return LoopEnd::program_ended;
     }
     if (new_frame || repaint) {
       const FrameUpdate update = exchange.take_frame(frame);

@@ -15,17 +15,21 @@ struct LoopEvents {
   Uint32 end = 0;    // the program thread has ended
 };
 
-// Runs until the program thread reports its end. Sleeps in SDL_WaitEvent, so a page or the
-// pause costs no CPU; it repaints for a new frame, an expose or a resize, never on a timer.
-// Closing the window, SIGINT and SIGTERM end the process from inside, with status 0.
-void run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
-                    const LoopEvents& events);
+// How the event loop ended.
+enum class LoopEnd {
+  program_ended,  // the program thread reported its end
+  quit,           // the window was closed, or SIGINT or SIGTERM asked the run to end
+  failed,         // SDL could not wait for events; the fatal report has said why
+};
+
+// Runs until the program thread reports its end, or the user or a signal ends the run. Sleeps
+// in SDL_WaitEvent, so a page or the pause costs no CPU; it repaints for a new frame, an expose
+// or a resize, never on a timer. When it ends for any reason but the first, the program thread
+// may still be blocked, and the caller ends the process (run_platform).
+LoopEnd run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
+                       const LoopEvents& events);
 
 // Closes the window for good, at the end of the run. From here on no other thread calls SDL.
 void close_window(FrameExchange& exchange, Window& window);
-
-// Ends the process at once with status 0: the program thread may be blocked in a key wait or
-// asleep until its next tick, and it has nothing to save.
-[[noreturn]] void quit_now(FrameExchange& exchange, Window& window);
 
 }  // namespace divesim

@@ -4,13 +4,13 @@
 #include <pthread.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <utility>
 
 namespace divesim {
 
-SignalWatcher::SignalWatcher(std::function<void()> on_signal) : on_signal_(std::move(on_signal)) {
+SignalWatcher::SignalWatcher(std::function<void()> on_signal, std::function<void()> end_at_once)
+    : on_signal_(std::move(on_signal)), end_at_once_(std::move(end_at_once)) {
   sigemptyset(&signals_);
   for (const int signal_number : {SIGINT, SIGTERM}) {
     struct sigaction current {};
@@ -54,7 +54,7 @@ void SignalWatcher::watch() {
     if (stopping_) {
       return;
     }
-    std::_Exit(EXIT_SUCCESS);
+    end_at_once_();
   }
 }
 
