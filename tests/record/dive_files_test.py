@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-divesim, xmllint, lessons_dir = sys.argv[1:4]
+divesim, xmllint, lessons_dir = (os.path.abspath(a) for a in sys.argv[1:4])
 failures = []
 
 HEADER = ["tick", "elapsed_min", "depth_ft", "ambient_atm", "tension_5min_atm",

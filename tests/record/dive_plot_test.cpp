@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,20 +34,34 @@ CheckedKeyLog lesson(const std::string& name) {
   return read_key_log_file(std::string(DIVESIM_LESSONS_DIR) + "/" + name + ".keys");
 }
 
-// Every match of `pattern` in `text`, each as its groups.
-std::vector<std::vector<std::string>> all_matches(const std::string& text,
-                                                  const std::string& pattern) {
-  std::vector<std::vector<std::string>> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-       ++it) {
-    std::vector<std::string> groups;
-    for (std::size_t g = 1; g < it->size(); ++g) {
-      groups.push_back((*it)[g].str());
+// The attributes of every `tag` element of the SVG, in order, by name.
+using Attributes = std::map<std::string, std::string>;
+std::vector<Attributes> elements(const std::string& svg, const std::string& tag) {
+  std::vector<Attributes> found;
+  const std::string start = "<" + tag + " ";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    Attributes attributes;
+    std::size_t cursor = at + start.size();
+    for (;;) {
+      const std::size_t equals = svg.find("=\"", cursor);
+      const std::size_t close = svg.find('>', cursor);
+      if (equals == std::string::npos || equals > close) {
+        break;
+      }
+      const std::size_t name_start = svg.rfind(' ', equals) + 1;
+      const std::size_t value_end = svg.find('"', equals + 2);
+      attributes[svg.substr(name_start, equals - name_start)] =
+          svg.substr(equals + 2, value_end - equals - 2);
+      cursor = value_end + 1;
     }
-    found.push_back(groups);
+    found.push_back(attributes);
   }
   return found;
+}
+
+std::string attribute(const Attributes& attributes, const std::string& name) {
+  const auto it = attributes.find(name);
+  return it == attributes.end() ? std::string() : it->second;
 }
 
 // A dive that changes depth almost every tick for two hours: the hardest to simplify.
@@ -118,32 +132,43 @@ TEST(SimplifiedPolyline, DropsPointsOnALineAndKeepsCorners) {
 TEST(DivePlot, DrawsSixCurvesToldApartInColourAndInDashes) {
   const std::string svg = dive_plot_svg("stop-at-100", lesson("stop-at-100"));
   // The tension curves: width 2, each its own colour and dash pattern (the first solid).
-  const auto curves = all_matches(
-      svg,
-      R"re(<polyline fill="none" stroke="(#[0-9a-f]{6})" stroke-width="2"(?: stroke-dasharray="([0-9 ]+)")? stroke-linejoin="round" points="([^"]*)"/>)re");
+  std::vector<Attributes> curves;
+  for (const Attributes& line : elements(svg, "polyline")) {
+    if (attribute(line, "stroke-width") == "2") {
+      curves.push_back(line);
+    }
+  }
   ASSERT_EQ(curves.size(), 7U) << "the depth and six tensions";
   std::set<std::string> colours;
   std::set<std::string> dashes;
   for (std::size_t i = 1; i < curves.size(); ++i) {
-    colours.insert(curves[i][0]);
-    dashes.insert(curves[i][1]);
-    EXPECT_GE(std::count(curves[i][2].begin(), curves[i][2].end(), ','), 3) << "a curve, not a dot";
+    colours.insert(attribute(curves[i], "stroke"));
+    dashes.insert(attribute(curves[i], "stroke-dasharray"));
+    const std::string points = attribute(curves[i], "points");
+    EXPECT_GE(std::count(points.begin(), points.end(), ','), 3) << "a curve, not a dot";
   }
   EXPECT_EQ(colours.size(), 6U);
   EXPECT_EQ(dashes.size(), 6U) << "told apart in black and white too";
 
   // The brims: six thin dashed lines across the panel, the higher ratio the higher up (a smaller
-  // y), in the compartments' order 4.0, 3.4, 2.75, 2.22, 2.0, 1.96.
-  const auto brims = all_matches(
-      svg,
-      R"re(<line x1="80" y1="([0-9.]+)" x2="780" y2="([0-9.]+)" stroke="(#[0-9a-f]{6})" stroke-width="1" stroke-dasharray="6 4"/>)re");
-  ASSERT_EQ(brims.size(), 6U);
-  for (std::size_t i = 0; i < brims.size(); ++i) {
-    EXPECT_EQ(brims[i][0], brims[i][1]) << "level";
-    if (i > 0) {
-      EXPECT_LT(std::stod(brims[i - 1][0]), std::stod(brims[i][0]));
+  // y), in the compartments' order 4.0, 3.4, 2.75, 2.22, 2.0, 1.96, each in its curve's colour.
+  std::vector<Attributes> brims;
+  for (const Attributes& line : elements(svg, "line")) {
+    if (attribute(line, "stroke-dasharray") == "6 4" && attribute(line, "x1") == "80" &&
+        attribute(line, "x2") == "780") {
+      brims.push_back(line);
     }
   }
+  ASSERT_EQ(brims.size(), 6U);
+  std::set<std::string> brim_colours;
+  for (std::size_t i = 0; i < brims.size(); ++i) {
+    EXPECT_EQ(attribute(brims[i], "y1"), attribute(brims[i], "y2")) << "level";
+    brim_colours.insert(attribute(brims[i], "stroke"));
+    if (i > 0) {
+      EXPECT_LT(std::stod(attribute(brims[i - 1], "y1")), std::stod(attribute(brims[i], "y1")));
+    }
+  }
+  EXPECT_EQ(brim_colours, colours);
   for (const char* name :
        {">5 min<", ">10 min<", ">20 min<", ">40 min<", ">80 min<", ">120 min<", ">depth (ft)<",
         ">tension (atm)<", ">time since the start of the dive (min)<", ">half-time<",
@@ -154,10 +179,10 @@ TEST(DivePlot, DrawsSixCurvesToldApartInColourAndInDashes) {
 
 TEST(DivePlot, MarksEachBucketWhereItIsFirstFull) {
   // Held at 100 ft, the 10- and then the 20-minute bucket are full: two marks and the legend's.
-  EXPECT_EQ(all_matches(dive_plot_svg("s", lesson("stop-at-100")), "<circle ").size(), 3U);
+  EXPECT_EQ(elements(dive_plot_svg("s", lesson("stop-at-100")), "circle").size(), 3U);
   // No bucket fills on a no-stop dive: the legend's mark alone, and no line for the stop.
   const std::string no_stop = dive_plot_svg("n", lesson("no-stop-60"));
-  EXPECT_EQ(all_matches(no_stop, "<circle ").size(), 1U);
+  EXPECT_EQ(elements(no_stop, "circle").size(), 1U);
   EXPECT_EQ(no_stop.find(">a bucket is full: stop needed<"), std::string::npos);
 }
 
