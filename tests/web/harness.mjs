@@ -15,7 +15,7 @@ import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test as nodeTest } from 'node:test';
 import { chromium } from 'playwright-core';
-import { serve } from './static_server.mjs';
+import { serve } from '../../tools/static_server.mjs';
 
 export const paths = {
   site: process.env.DIVESIM_SITE_DIR,

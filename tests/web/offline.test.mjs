@@ -12,7 +12,7 @@ import { pathToFileURL } from 'node:url';
 import { describe } from 'node:test';
 import { chromium } from 'playwright-core';
 import { expectPicture, paths, sharedBrowser, test, timeout } from './harness.mjs';
-import { serve } from './static_server.mjs';
+import { serve } from '../../tools/static_server.mjs';
 
 const browser = sharedBrowser();
 

@@ -1,6 +1,6 @@
 // A static file server on the loopback address, for the site and its browser tests. It serves
 // the files of one folder and nothing else, and answers every other path with 404.
-//   node static_server.mjs --root DIR [--port 8000]     (port 0: any free port)
+//   node tools/static_server.mjs --root DIR [--port 8000]     (port 0: any free port)
 // As a module: `const server = await serve(root, port)`; server.url, server.requests (the paths
 // asked for, in order) and server.close().
 import { createServer } from 'node:http';
@@ -58,7 +58,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     options: { root: { type: 'string' }, port: { type: 'string', default: '8000' } },
   });
   if (!values.root) {
-    console.error('usage: node static_server.mjs --root DIR [--port PORT]');
+    console.error('usage: node tools/static_server.mjs --root DIR [--port PORT]');
     process.exit(2);
   }
   const server = await serve(values.root, Number(values.port));

@@ -1,10 +1,10 @@
 // Takes the README's picture of the page, docs/screenshots/web.png, in headless Chromium: a
 // dive to 60 ft and some twenty simulated minutes there (a minute of the page's time), paused.
 // Needs the web build.
-//   node tests/web/screenshot.mjs [--build build/web] [--out docs/screenshots/web.png]
+//   node tools/web_screenshot.mjs [--build build/web] [--out docs/screenshots/web.png]
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { advance, launchBrowser, openSite, period_ms } from './harness.mjs';
+import { advance, launchBrowser, openSite, period_ms } from '../tests/web/harness.mjs';
 
 const { values } = parseArgs({ options: {
   build: { type: 'string', default: 'build/web' },

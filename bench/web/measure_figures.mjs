@@ -1,14 +1,14 @@
 // Measures the web page's figures for bench/README.md: the site's size raw and gzipped, the time
 // from navigation to the first picture in headless Chromium, and the unpaced tick's cost in the
 // page and natively, in one run. Needs the web build (cmake --build --preset web).
-//   node tests/web/measure_figures.mjs [--build build/web] [--loads 20]
+//   node bench/web/measure_figures.mjs [--build build/web] [--loads 20]
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { gzipSync } from 'node:zlib';
-import { launchBrowser } from './harness.mjs';
-import { serve } from './static_server.mjs';
+import { launchBrowser } from '../../tests/web/harness.mjs';
+import { serve } from '../../tools/static_server.mjs';
 
 const { values } = parseArgs({
   options: { build: { type: 'string', default: 'build/web' }, loads: { type: 'string', default: '20' } },
@@ -16,11 +16,20 @@ const { values } = parseArgs({
 const build = resolve(values.build);
 const site = join(build, 'site');
 
-const files = readdirSync(site).map((name) => readFileSync(join(site, name)));
-const raw = files.reduce((sum, file) => sum + file.length, 0);
-const gzipped = files.reduce((sum, file) => sum + gzipSync(file, { level: 9 }).length, 0);
-console.log(`site: ${files.length} files, ${(raw / 1024).toFixed(1)} KiB raw, ` +
-  `${(gzipped / 1024).toFixed(1)} KiB gzipped (-9)`);
+// The site's own files, and apart from them the lessons put beside them (data, not the page).
+const sizes = (names) => {
+  const files = names.map((name) => readFileSync(join(site, name)));
+  return { count: files.length, raw: files.reduce((sum, file) => sum + file.length, 0),
+    gzipped: files.reduce((sum, file) => sum + gzipSync(file, { level: 9 }).length, 0) };
+};
+const listed = readdirSync(site, { recursive: true })
+  .filter((name) => statSync(join(site, name)).isFile());
+for (const [what, names] of [['site', listed.filter((name) => !name.startsWith('lessons'))],
+  ['lessons', listed.filter((name) => name.startsWith('lessons'))]]) {
+  const { count, raw, gzipped } = sizes(names);
+  console.log(`${what}: ${count} files, ${(raw / 1024).toFixed(1)} KiB raw, ` +
+    `${(gzipped / 1024).toFixed(1)} KiB gzipped (-9)`);
+}
 
 const browser = await launchBrowser();
 try {
