@@ -188,7 +188,7 @@ std::optional<LogFault> KeyLogParser::read_line(std::string_view line) {
                                       ": the log goes back in time"};
   }
   previous_ = event.place;
-  log_.events.push_back(std::move(event));
+  log_.events.push_back(event);
   return std::nullopt;
 }
 

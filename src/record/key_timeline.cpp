@@ -46,9 +46,9 @@ class TimelineTracer {
         return finish();
       }
       deliver(KeyPlace::tick(tick));
-      std::string taken;
+      LoggedKeyText taken;
       if (!queue_.empty()) {
-        taken = std::move(queue_.front());
+        taken = queue_.front();
         queue_.pop_front();
       }
       if (is_scan_code(taken, scan_code::right_arrow)) {

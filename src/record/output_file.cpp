@@ -82,6 +82,8 @@ int open_temporary_beside(const std::string& target, std::string& temporary) {
   return -1;
 }
 
+// Set once, first thing, by open_closed_standard_descriptors.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 bool standard_output_was_closed = false;
 
 }  // namespace

@@ -50,8 +50,9 @@ class ProgressLine final : public ReplayProgress {
     if (now - started_ < std::chrono::seconds(1)) {
       return;
     }
-    std::fprintf(stderr, "\rdivesim: tick %llu of %llu", static_cast<unsigned long long>(tick),
-                 static_cast<unsigned long long>(last_tick_));
+    const std::string line =
+        "\rdivesim: tick " + std::to_string(tick) + " of " + std::to_string(last_tick_);
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     shown_ = true;
   }

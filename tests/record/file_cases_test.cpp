@@ -3,7 +3,6 @@
 // file as it must be afterwards. The cases that need a window run on an Xvfb server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,11 +77,13 @@ class Program {
         launch.display.empty() ? std::vector<std::string>{}
                                : std::vector<std::string>{"DISPLAY=" + launch.display});
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
       argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& variable : environment) {
       envp.push_back(variable.data());
     }
@@ -238,8 +240,10 @@ Expected link_to(std::string target) {
       return ::testing::AssertionFailure() << "unexpected " << name << " in the folder";
     }
   }
-  for (const auto& [name, want] : expected) {
-    const std::string path = folder + "/" + name;
+  for (const auto& entry : expected) {
+    const std::string& name = entry.first;
+    const Expected& want = entry.second;
+    const std::string path = (fs::path(folder) / name).string();
     struct stat status {};
     if (want.link) {
       std::array<char, 4096> target{};
@@ -624,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The cases with a window: the program records on an Xvfb server of the test's own.
 class RecordingFiles : public ::testing::Test {
  protected:
-  Launch recording(const std::string& log) const {
+  [[nodiscard]] Launch recording(const std::string& log) const {
     return {{"--record", log, "--speed", "5"}, xvfb.display_name(), Output::file, std::nullopt};
   }
 
