@@ -667,6 +667,56 @@ TEST_F(RecordingFiles, AnExistingLogIsEmptiedWhenTheRunBeginsAndLockedWhileItIsR
   EXPECT_EQ(read_key_log(file_text(log)).fault, std::nullopt);
 }
 
+// A log whose lines cannot be written (a file size limit stands for a full disk) is said at
+// once, while the window is still open; the run then ends with status 1, however it ends, and
+// the log holds whole lines up to there.
+TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatusOne) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/dive.keys";
+  enum class Ending : std::uint8_t { right_arrow, window_closed, sigterm, sigint };
+  for (const Ending ending :
+       {Ending::right_arrow, Ending::window_closed, Ending::sigterm, Ending::sigint}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    Launch launch = recording(log);
+    launch.file_size_limit = key_log_preamble().size() + 10;  // no room for a key's line
+    Program program(launch);
+    e2e::XClient client(xvfb.display_name());
+    std::optional<e2e::XClient::WindowId> window;
+    ASSERT_TRUE(eventually([&] {
+      window = client.find_window("Dive computer");
+      return window.has_value() || program.ended();
+    }));
+    ASSERT_FALSE(program.ended()) << program.standard_error();
+    const std::string said = "divesim: cannot write the key log '" + log + "': File too large\n";
+    ASSERT_TRUE(eventually([&] {
+      client.tap("space");
+      return program.standard_error().find(said) != std::string::npos || program.ended();
+    })) << program.standard_error();
+    EXPECT_FALSE(program.ended()) << "the run must go on after the message";
+    switch (ending) {
+      case Ending::right_arrow:
+        // Past both pages (the spaces above may not have ended them yet), then to the end.
+        EXPECT_TRUE(eventually([&] {
+          client.tap("Right");
+          return program.ended();
+        }));
+        break;
+      case Ending::window_closed:
+        client.send_delete_window(*window);
+        break;
+      case Ending::sigterm:
+        program.send_signal(SIGTERM);
+        break;
+      case Ending::sigint:
+        program.send_signal(SIGINT);
+        break;
+    }
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_EQ(program.standard_error(), said);
+    EXPECT_EQ(file_text(log), key_log_preamble());
+  }
+}
+
 // A header that cannot be written ends the run there.
 TEST_F(RecordingFiles, AHeaderThatCannotBeWrittenEndsTheRunWithStatusOne) {
   ASSERT_FALSE(folder.empty());
