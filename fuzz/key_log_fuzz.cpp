@@ -19,6 +19,18 @@ namespace {
   std::abort();
 }
 
+// What a message says of the input is one line of a bounded length, whatever the input: the
+// words it quotes are cut short and their control characters escaped.
+bool is_one_short_line(const std::string& what) {
+  constexpr std::size_t longest = 300;
+  for (const char c : what) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) {
+      return false;
+    }
+  }
+  return what.size() <= longest;
+}
+
 // A log read from somewhere: written out and read back, and sent through a link and back, it
 // stays the same log with the same verdict on its keys.
 void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
@@ -48,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed.fault->what.empty() || parsed.fault->line == 0) {
       fail("a fault without a line or a text", input);
     }
+    if (!is_one_short_line(parsed.fault->what)) {
+      fail("a fault that is not one short line", input);
+    }
   } else {
     check_round_trips(parsed.log, input);
   }
@@ -56,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (decoded.fault) {
     if (decoded.fault->what.empty()) {
       fail("a link fault without a text", input);
+    }
+    if (!is_one_short_line(decoded.fault->what)) {
+      fail("a link fault that is not one short line", input);
     }
   } else {
     check_round_trips(decoded.checked.log, input);
