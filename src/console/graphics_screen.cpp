@@ -1,4 +1,5 @@
-// The 320 x 200 raster: world-to-pixel mapping, clipped lines, points and the text cells.
+// The 320 x 200 raster: its mode, palette and world window, and the drawing calls (lines,
+// points, the text cells and the scroll) that change its pixels.
 #include "console/graphics_screen.hpp"
 
 #include <algorithm>
@@ -6,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "console/check.hpp"
+#include "console/exact_rounding.hpp"
 #include "console/fault.hpp"
 #include "console/font.hpp"
 #include "console/text_console.hpp"
@@ -74,11 +75,6 @@ constexpr CellRow cell_row_of(int colour) {
   return static_cast<CellRow>(colour) * CellRow{0x0101010101010101U};
 }
 
-// Pixel positions further than this from the origin are held at it. The system never comes near
-// (its pictures stay within a few pixels of the raster); the bound keeps every point up to 32767
-// pixels away exact, and keeps the products of the clipping step well inside 64 bits.
-constexpr int pixel_limit = 1 << 24;
-
 // The console's fatal failure for a call it cannot do, with what was asked.
 [[noreturn]] void refuse(const std::string& cause) {
   throw Fault::illegal_function_call(cause);
@@ -90,161 +86,6 @@ std::string colour_text(int colour) {
 
 bool is_colour_number(int colour) {
   return colour >= 0 && colour <= 3;
-}
-
-struct DoublePair {
-  double high;
-  double low;
-};
-
-// high + low == a + b exactly, high being the rounded sum (round to nearest).
-DoublePair two_sum(double a, double b) {
-  const double high = a + b;
-  const double b_part = high - a;
-  const double a_part = high - b_part;
-  return {high, (a - a_part) + (b - b_part)};
-}
-
-// high + low == a * b exactly, as long as the product neither overflows nor underflows.
-DoublePair two_product(double a, double b) {
-  const double high = a * b;
-  return {high, std::fma(a, b, -high)};
-}
-
-// The sign (-1, 0 or +1) of the exact sum of `terms`. The terms are gathered into a
-// non-overlapping expansion of increasing magnitude by a chain of exact two_sum steps; the sign
-// of such an expansion is the sign of its largest non-zero component.
-int exact_sign_of_sum(std::initializer_list<double> terms) {
-  std::array<double, 8> expansion{};
-  std::size_t size = 0;
-  for (const double term : terms) {
-    double carry = term;
-    for (std::size_t i = 0; i < size; ++i) {
-      const auto [high, low] = two_sum(carry, expansion[i]);
-      expansion[i] = low;
-      carry = high;
-    }
-    expansion[size++] = carry;
-  }
-  for (std::size_t i = size; i-- > 0;) {
-    if (expansion[i] != 0.0) {
-      return expansion[i] > 0.0 ? 1 : -1;
-    }
-  }
-  return 0;
-}
-
-int even_of(double lower) {
-  const auto value = static_cast<std::int64_t>(lower);
-  return static_cast<int>(value % 2 == 0 ? value : value + 1);
-}
-
-// The integer nearest to (coordinate - origin) * scale, computed exactly, ties to even.
-//
-// Rounding the product to a double first would be wrong near halves (with the system's window,
-// y = 40 gives 99.4999999999999995559... which must land on row 99, while its double reads 99.5),
-// and long double is not wide enough on every target. So the value is kept exactly as a sum of
-// doubles instead:
-//   - coordinate - origin = d + t exactly (two_sum); t is zero unless one of the two floats is
-//     some 2^29 times smaller than the other, which no point the system draws comes near;
-//   - d * scale = p + e and t * scale = q + f exactly (two_product, an fma);
-// so the exact value is V = p + e + q + f. Let r be p rounded to an integer; p - r is exact and
-// within one half, and the tail e + q + f is far below one, so the answer is r - 1, r or r + 1.
-// The sign of V - r - 1/2 and of V - r + 1/2, each taken exactly (exact_sign_of_sum), chooses
-// between them, and a residual of exactly one half breaks the tie to the even neighbour. All of
-// this relies on the default rounding mode, to nearest, which the program never changes.
-// A product at or beyond pixel_limit is held there; a NaN goes to -pixel_limit.
-int nearest_pixel(double coordinate, double origin, double scale) {
-  const auto [d, t] = two_sum(coordinate, -origin);
-  const auto [p, e] = two_product(d, scale);
-  constexpr auto limit = static_cast<double>(pixel_limit);
-  if (std::isnan(p)) {
-    return -pixel_limit;
-  }
-  if (std::fabs(p) >= limit) {
-    return p > 0.0 ? pixel_limit : -pixel_limit;
-  }
-  const double r = std::round(p);
-  const double h = p - r;  // exact: r lies within a factor of two of p, or p is below one half
-  // The common case: the difference was exact and the rounded product lies clearly away from
-  // a half, where the product's own error (at most 2^-29 below 2^24 pixels) cannot matter.
-  constexpr double clear_of_half = 0.5 - 0x1p-20;
-  if (t == 0.0 && std::fabs(h) < clear_of_half) {
-    return static_cast<int>(r);
-  }
-  const auto [q, f] = two_product(t, scale);
-  const int above_half = exact_sign_of_sum({h, e, q, f, -0.5});
-  if (above_half > 0) {
-    return static_cast<int>(r) + 1;
-  }
-  if (above_half == 0) {
-    return even_of(r);
-  }
-  const int below_minus_half = exact_sign_of_sum({h, e, q, f, 0.5});
-  if (below_minus_half < 0) {
-    return static_cast<int>(r) - 1;
-  }
-  if (below_minus_half == 0) {
-    return even_of(r - 1.0);
-  }
-  return static_cast<int>(r);
-}
-
-// a / b rounded to the nearest integer, halves away from zero; b is not zero.
-std::int64_t divide_rounding_half_away(std::int64_t a, std::int64_t b) {
-  const bool negative = (a < 0) != (b < 0);
-  const std::int64_t magnitude_a = a < 0 ? -a : a;
-  const std::int64_t magnitude_b = b < 0 ? -b : b;
-  const std::int64_t quotient = (2 * magnitude_a + magnitude_b) / (2 * magnitude_b);
-  return negative ? -quotient : quotient;
-}
-
-enum Outcode : unsigned {
-  inside = 0,
-  left_of = 1,
-  right_of = 2,
-  above = 4,
-  below = 8,
-};
-
-struct LinePoint {
-  std::int64_t column;
-  std::int64_t row;
-};
-
-unsigned outcode_of(LinePoint point) {
-  unsigned code = inside;
-  if (point.column < 0) {
-    code |= left_of;
-  } else if (point.column > last_column) {
-    code |= right_of;
-  }
-  if (point.row < 0) {
-    code |= above;
-  } else if (point.row > last_row) {
-    code |= below;
-  }
-  return code;
-}
-
-std::int64_t held_to_limit(int value) {
-  return std::clamp<std::int64_t>(value, -pixel_limit, pixel_limit);
-}
-
-// Moves `moved`, which lies outside, onto the border chosen by the first set bit of its outcode
-// (left, right, top, bottom), along the line to `other`.
-void move_onto_border(LinePoint& moved, LinePoint other, unsigned code) {
-  if ((code & (left_of | right_of)) != 0) {
-    const std::int64_t border = (code & left_of) != 0 ? 0 : last_column;
-    const std::int64_t n = divide_rounding_half_away(
-        (other.row - moved.row) * (border - moved.column), other.column - moved.column);
-    moved = {border, moved.row + n};
-  } else {
-    const std::int64_t border = (code & above) != 0 ? 0 : last_row;
-    const std::int64_t n = divide_rounding_half_away(
-        (other.column - moved.column) * (border - moved.row), other.row - moved.row);
-    moved = {moved.column + n, border};
-  }
 }
 
 }  // namespace
@@ -341,76 +182,17 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   if (!is_colour_number(colour)) {
     refuse("a line in " + colour_text(colour));
   }
-  LinePoint first{held_to_limit(a.column), held_to_limit(a.row)};
-  LinePoint second{held_to_limit(b.column), held_to_limit(b.row)};
-  // With both ends outside, the clipped ends depend on which end moves first (each move rounds),
-  // so the left end (of a vertical line the upper one) always counts as the first: a line and
-  // its reverse are clipped, and then walked, alike.
-  if (second.column < first.column || (second.column == first.column && second.row < first.row)) {
-    std::swap(first, second);
-  }
-
-  // Clip by outcodes; every move brings one end strictly closer to the other, so this ends.
-  unsigned first_code = outcode_of(first);
-  unsigned second_code = outcode_of(second);
-  while ((first_code | second_code) != inside) {
-    if ((first_code & second_code) != inside) {
-      return;
-    }
-    if (first_code != inside) {
-      move_onto_border(first, second, first_code);
-      first_code = outcode_of(first);
-    } else {
-      move_onto_border(second, first, second_code);
-      second_code = outcode_of(second);
-    }
-  }
-  check(outcode_of(first) == inside && outcode_of(second) == inside,
-        "clipped line ends lie inside the raster");
-
-  // From here on every coordinate lies inside the raster. The revision moves once, after the
-  // walk, if any pixel changed.
-  bool changed = false;
-  auto put = [this, colour, &changed](std::int64_t column, std::int64_t row) {
-    check(column >= 0 && column <= last_column && row >= 0 && row <= last_row,
-          "line walk stays inside the raster");
-    changed = set_pixel(static_cast<int>(column), static_cast<int>(row), colour) || changed;
-  };
-
-  if (first.row == second.row) {
-    for (std::int64_t column = first.column; column <= second.column; ++column) {
-      put(column, first.row);
-    }
-    revision_ += changed ? 1 : 0;
+  const std::optional<ClippedLine> line = clip_line(a, b, width_px, height_px);
+  if (!line) {
     return;
   }
-
-  // The walk starts at the left end (clipping kept the ends in order). The minor coordinate
-  // steps once the true line is a quarter pixel on its way to the next row or column.
-  const std::int64_t dx = second.column - first.column;
-  const std::int64_t dy = second.row > first.row ? second.row - first.row : first.row - second.row;
-  const std::int64_t row_step = second.row > first.row ? 1 : -1;
-  const bool column_major = dy < dx;
-  const std::int64_t major = column_major ? dx : dy;
-  const std::int64_t minor = column_major ? dy : dx;
-
-  std::int64_t column = first.column;
-  std::int64_t row = first.row;
-  std::int64_t error = 4 * minor - major;
-  for (std::int64_t k = 0; k < major; ++k) {
-    put(column, row);
-    const bool minor_steps = error >= 0;
-    error += minor_steps ? 4 * (minor - major) : 4 * minor;
-    if (column_major) {
-      ++column;
-      row += minor_steps ? row_step : 0;
-    } else {
-      row += row_step;
-      column += minor_steps ? 1 : 0;
-    }
-  }
-  check(column == second.column && row == second.row, "line walk ends on the far end point");
-  put(column, row);
+  // The revision moves once, after the walk, if any pixel changed.
+  bool changed = false;
+  walk_line(*line, [this, colour, &changed](int column, int row) {
+    check(column >= 0 && column <= last_column && row >= 0 && row <= last_row,
+          "line walk stays inside the raster");
+    changed = set_pixel(column, row, colour) || changed;
+  });
   revision_ += changed ? 1 : 0;
 }
 
