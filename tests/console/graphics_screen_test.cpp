@@ -19,6 +19,8 @@
 #include "console/text_console.hpp"
 #include "support/pixel_line_probe.hpp"
 #include "support/raster_picture.hpp"
+#include "support/reference_line.hpp"
+#include "support/screen_and_console.hpp"
 
 namespace divesim {
 namespace {
@@ -310,26 +312,11 @@ TEST_F(PixelScreenTest, ClipsTheLongDiagonalToTheRaster) {
   EXPECT_EQ(lit_pixels(screen), diagonal);
 }
 
-// The pixels of an unclipped line as the closed formula gives them: along the major axis one
-// pixel per step, the minor coordinate floor(k * minor / major + 3/4).
-PixelSet reference_line(PixelPoint a, PixelPoint b) {
-  if (b.column < a.column) {
-    std::swap(a, b);
-  }
-  const int dx = b.column - a.column;
-  const int dy = std::abs(b.row - a.row);
-  const int s = b.row >= a.row ? 1 : -1;
+// The reference line's pixels as a set, to compare with what a line lit on the screen.
+PixelSet reference_pixels(PixelPoint a, PixelPoint b) {
   PixelSet pixels;
-  if (dy < dx) {
-    for (int k = 0; k <= dx; ++k) {
-      pixels.insert({a.column + k, a.row + s * ((4 * k * dy + 3 * dx) / (4 * dx))});
-    }
-  } else if (dy == 0) {
-    pixels.insert({a.column, a.row});
-  } else {
-    for (int k = 0; k <= dy; ++k) {
-      pixels.insert({a.column + (4 * k * dx + 3 * dy) / (4 * dy), a.row + s * k});
-    }
+  for (const PixelPoint p : testing::reference_line(a, b)) {
+    pixels.insert({p.column, p.row});
   }
   return pixels;
 }
@@ -357,7 +344,7 @@ TEST_F(PixelScreenTest, LinesInsideTheRasterFollowTheQuarterPixelFormula) {
                              ? PixelPoint{column(random), row(random)}
                              : PixelPoint{std::clamp(a.column + offset(random), 0, width - 1),
                                           std::clamp(a.row + offset(random), 0, height - 1)};
-    ASSERT_EQ(line_pixels(a, b), reference_line(a, b))
+    ASSERT_EQ(line_pixels(a, b), reference_pixels(a, b))
         << "(" << a.column << ", " << a.row << ") to (" << b.column << ", " << b.row << ")";
   }
 }
@@ -409,24 +396,19 @@ TEST_F(PixelScreenTest, ALineAndItsReverseSetTheSamePixelsNearTheTrueSegment) {
   }
 }
 
-TEST(GraphicsScreenPalette, HoldsTheSixteenCgaColours) {
-  const std::array<Rgb, 16> expected = {{{0, 0, 0},
-                                         {0, 0, 170},
-                                         {0, 170, 0},
-                                         {0, 170, 170},
-                                         {170, 0, 0},
-                                         {170, 0, 170},
-                                         {170, 85, 0},
-                                         {170, 170, 170},
-                                         {85, 85, 85},
-                                         {85, 85, 255},
-                                         {85, 255, 85},
-                                         {85, 255, 255},
-                                         {255, 85, 85},
-                                         {255, 85, 255},
-                                         {255, 255, 85},
-                                         {255, 255, 255}}};
-  EXPECT_EQ(cga_palette, expected);
+// Each of the sixteen backgrounds as colour number 0 shows it: its blue, green and red bits
+// (bits 0 to 2) each give two thirds of full intensity (170), bit 3 adds a third (85) to all
+// three, and colour 6 shows brown, its green at a third instead of two thirds.
+TEST_F(PixelScreenTest, EachBackgroundShowsTheColourItsFourBitsName) {
+  for (int colour = 0; colour < 16; ++colour) {
+    const auto bright = static_cast<std::uint8_t>((colour & 8) != 0 ? 85 : 0);
+    const auto part = [&](int bit) {
+      return static_cast<std::uint8_t>(((colour & bit) != 0 ? 170 : 0) + bright);
+    };
+    const Rgb expected{part(4), colour == 6 ? std::uint8_t{85} : part(2), part(1)};
+    screen.set_background(colour);
+    EXPECT_EQ(screen.shown_colour(0), expected) << "background " << colour;
+  }
 }
 
 TEST_F(PixelScreenTest, ModeOneShowsBlackThenTheBackgroundAndFixedColoursOneToThree) {
@@ -454,10 +436,9 @@ TEST_F(PixelScreenTest, ModeOneShowsBlackThenTheBackgroundAndFixedColoursOneToTh
   EXPECT_EQ(screen.shown_colour(0), (Rgb{0, 0, 0})) << "a new mode starts black again";
 }
 
-TEST(GraphicsScreenConsole, SetModeResetsAndClearHomesTheAttachedConsole) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+class GraphicsScreenConsole : public ::testing::Test, protected testing::ScreenAndConsole {};
+
+TEST_F(GraphicsScreenConsole, SetModeResetsAndClearHomesTheAttachedConsole) {
   console.set_text_viewport(5, 10);
   screen.set_mode(1);
   EXPECT_EQ(console.viewport_top(), 1);

@@ -10,6 +10,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 
 namespace divesim {
 
@@ -49,18 +50,14 @@ constexpr PixelRect whole{0, 0, width, height};
 
 // The screen as the dive display leaves it for the ticks: mode 1, blue, viewport rows 22 to 25,
 // and every change so far taken by a display.
-class ScreenChangesTest : public ::testing::Test {
+class ScreenChangesTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
   void SetUp() override {
-    screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
     console.set_text_viewport(22, 25);
     static_cast<void>(screen.take_changes());
   }
-
-  GraphicsScreen screen;
-  TextConsole console{screen};
 };
 
 TEST(ScreenChanges, ANewScreenIsNewEverywhereAndTakingLeavesNothing) {

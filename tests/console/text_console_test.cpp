@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,45 +204,114 @@ TEST_F(TextConsoleTest, CharactersOutsideThePrintableRangeShowAsQuestionMarks) {
   EXPECT_EQ(grid_.row_text(1).substr(0, 9), "a?? ~??z.");
 }
 
-TEST_F(TextConsoleTest, ALineEndOnRow24ScrollsTheDefaultViewport) {
-  draw_lettered_rows(grid_);
-  console_.locate(24, 9);
-  console_.print_text("abc");
-  ASSERT_EQ(grid_.scrolls().size(), 1U);
-  EXPECT_EQ(grid_.scrolls().front(), (std::array<int, 2>{1, 24}));
-  EXPECT_EQ(grid_.band(21, 25), (std::vector<std::string>{
-                                    "VVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVV",
-                                    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
-                                    "XXXXXXXXabcXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
-                                    "                                        ",
-                                    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",
-                                }));
-  EXPECT_EQ(grid_.row_text(1), std::string(columns, 'B'));
-  expect_cursor(24, 1);
+// Line ends that scroll, and those that must not, each on a grid whose every row is drawn with
+// its own letter ('A' on row 1 to 'Y' on row 25), so that the grid afterwards shows where each
+// row went.
+struct Print {
+  int row;  // where the text starts; 0 for wherever the cursor stands
+  int column;
+  std::string text;
+  int cursor_row;  // where the line end leaves the cursor (always in column 1)
+};
+
+struct Text {
+  int row;
+  int column;
+  std::string text;
+};
+
+struct ScrollCase {
+  const char* name;
+  int top;  // the viewport
+  int bottom;
+  std::vector<Print> prints;
+  std::vector<std::array<int, 2>> scrolls;  // each scroll's band of rows, in order
+  // Afterwards: the letter each of rows 1 to 25 shows (a blank for a blank row), and the texts
+  // printed over them.
+  std::string_view letters;
+  std::vector<Text> texts;
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST_F(TextConsoleTest, AFullRowOnTheBottomScrollsOnlyOnce) {
-  console_.locate(24, 1);
-  console_.print_text(std::string(columns, 'z'));
-  EXPECT_EQ(grid_.scrolls().size(), 1U);
-  EXPECT_EQ(grid_.row_text(23), std::string(columns, 'z'));
-  expect_cursor(24, 1);
+class ScrollTest : public TextConsoleTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollTest, LineEndsScrollTheViewportOnlyFromItsLastRow) {
+  const ScrollCase& c = GetParam();
+  draw_lettered_rows(grid_);
+  console_.set_text_viewport(c.top, c.bottom);
+  for (const Print& print : c.prints) {
+    if (print.row != 0) {
+      console_.locate(print.row, print.column);
+    }
+    console_.print_text(print.text);
+    expect_cursor(print.cursor_row, 1);
+  }
+  EXPECT_EQ(grid_.scrolls(), c.scrolls);
+  ASSERT_EQ(c.letters.size(), static_cast<std::size_t>(rows));
+  std::vector<std::string> expected;
+  for (const char letter : c.letters) {
+    expected.emplace_back(columns, letter);
+  }
+  for (const Text& text : c.texts) {
+    expected[static_cast<std::size_t>(text.row - 1)].replace(
+        static_cast<std::size_t>(text.column - 1), text.text.size(), text.text);
+  }
+  EXPECT_EQ(grid_.band(1, rows), expected);
 }
 
-TEST_F(TextConsoleTest, Row25IsAcceptedBelowTheDefaultViewport) {
-  draw_lettered_rows(grid_);
-  console_.locate(25, 1);
-  expect_cursor(25, 1);
-  console_.print_text("bottom");
-  ASSERT_EQ(grid_.scrolls().size(), 1U);
-  EXPECT_EQ(grid_.scrolls().front(), (std::array<int, 2>{1, 24}));
-  EXPECT_EQ(grid_.band(23, 25), (std::vector<std::string>{
-                                    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
-                                    "                                        ",
-                                    "bottomYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",
-                                }));
-  expect_cursor(24, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollTest,
+    ::testing::Values(ScrollCase{"line_end_on_row_24_scrolls_the_default_viewport",
+                                 1,
+                                 24,
+                                 {{24, 9, "abc", 24}},
+                                 {{1, 24}},
+                                 "BCDEFGHIJKLMNOPQRSTUVWX Y",
+                                 {{23, 9, "abc"}}},
+                      ScrollCase{"a_full_row_on_the_bottom_scrolls_only_once",
+                                 1,
+                                 24,
+                                 {{24, 1, std::string(columns, 'z'), 24}},
+                                 {{1, 24}},
+                                 "BCDEFGHIJKLMNOPQRSTUVWX Y",
+                                 {{23, 1, std::string(columns, 'z')}}},
+                      ScrollCase{
+                          "row_25_below_the_default_viewport_prints_and_scrolls_the_viewport",
+                          1,
+                          24,
+                          {{25, 1, "bottom", 24}},
+                          {{1, 24}},
+                          "BCDEFGHIJKLMNOPQRSTUVWX Y",
+                          {{25, 1, "bottom"}}},
+                      ScrollCase{"status_rows_in_the_bottom_viewport_do_not_scroll",
+                                 22,
+                                 25,
+                                 {{22, 10, " 22 ", 23}, {23, 10, " 23 ", 24}, {24, 10, " 24 ", 25}},
+                                 {},
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXY",
+                                 {{22, 10, " 22 "}, {23, 10, " 23 "}, {24, 10, " 24 "}}},
+                      ScrollCase{"line_end_on_row_25_scrolls_the_bottom_viewport_only",
+                                 22,
+                                 25,
+                                 {{25, 1, "last", 25}},
+                                 {{22, 25}},
+                                 "ABCDEFGHIJKLMNOPQRSTUWXY ",
+                                 {{24, 1, "last"}}},
+                      // Row 25 stays reachable below a one-row viewport; its line end comes back to
+                      // the one row and clears it.
+                      ScrollCase{"a_one_row_viewport_is_cleared_by_each_line_end",
+                                 5,
+                                 5,
+                                 {{0, 0, "hi", 5}, {25, 3, "ok", 5}},
+                                 {{5, 5}, {5, 5}},
+                                 "ABCD FGHIJKLMNOPQRSTUVWXY",
+                                 {{25, 3, "ok"}}}),
+    [](const ::testing::TestParamInfo<ScrollCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(TextConsoleTest, APageOf23LinesFromRow1ScrollsNothingAndThe24thScrollsOnce) {
   for (int line = 1; line <= 23; ++line) {
@@ -254,61 +324,6 @@ TEST_F(TextConsoleTest, APageOf23LinesFromRow1ScrollsNothingAndThe24thScrollsOnc
   EXPECT_EQ(grid_.row_text(1).substr(0, 7), "line 2.");
   EXPECT_EQ(grid_.row_text(23).substr(0, 8), "line 24.");
   expect_cursor(24, 1);
-}
-
-TEST_F(TextConsoleTest, StatusRowsInTheBottomViewportDoNotScroll) {
-  draw_lettered_rows(grid_);
-  console_.set_text_viewport(22, 25);
-  expect_cursor(22, 1);
-  for (const int row : {22, 23, 24}) {
-    console_.locate(row, 10);
-    console_.print_number(static_cast<float>(row));
-    expect_cursor(row + 1, 1);
-  }
-  EXPECT_TRUE(grid_.scrolls().empty());
-  EXPECT_EQ(grid_.band(21, 25), (std::vector<std::string>{
-                                    "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU",
-                                    "VVVVVVVVV 22 VVVVVVVVVVVVVVVVVVVVVVVVVVV",
-                                    "WWWWWWWWW 23 WWWWWWWWWWWWWWWWWWWWWWWWWWW",
-                                    "XXXXXXXXX 24 XXXXXXXXXXXXXXXXXXXXXXXXXXX",
-                                    "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",
-                                }));
-}
-
-TEST_F(TextConsoleTest, ALineEndOnRow25ScrollsTheBottomViewportOnly) {
-  draw_lettered_rows(grid_);
-  console_.set_text_viewport(22, 25);
-  console_.locate(25, 1);
-  console_.print_text("last");
-  ASSERT_EQ(grid_.scrolls().size(), 1U);
-  EXPECT_EQ(grid_.scrolls().front(), (std::array<int, 2>{22, 25}));
-  EXPECT_EQ(grid_.band(21, 25), (std::vector<std::string>{
-                                    "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU",
-                                    "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
-                                    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
-                                    "lastYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY",
-                                    "                                        ",
-                                }));
-  expect_cursor(25, 1);
-}
-
-TEST_F(TextConsoleTest, AOneRowViewportIsFilledByEachLineEnd) {
-  draw_lettered_rows(grid_);
-  console_.set_text_viewport(5, 5);
-  console_.print_text("hi");
-  EXPECT_EQ(grid_.band(4, 6), (std::vector<std::string>{
-                                  "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
-                                  "                                        ",
-                                  "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
-                              }));
-  expect_cursor(5, 1);
-  // Row 25 stays reachable; its line end comes back to the one row and clears it.
-  console_.locate(25, 3);
-  console_.print_text("ok");
-  EXPECT_EQ(grid_.row_text(25).substr(0, 5), "YYokY");
-  EXPECT_EQ(grid_.row_text(5), std::string(columns, ' '));
-  EXPECT_EQ(grid_.scrolls().size(), 2U);
-  expect_cursor(5, 1);
 }
 
 // Calls that must fail, each made on a console whose viewport is rows `top` to `bottom` with

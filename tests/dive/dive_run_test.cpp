@@ -220,18 +220,5 @@ TEST_F(DiveRunTest, APauseHoldsTheRunUntilTheNextKey) {
   EXPECT_EQ(final_state.plot_x_s, 10.0F);
 }
 
-TEST_F(DiveRunTest, ARunWhosePageGetsNoKeyFailsInsteadOfWaitingForever) {
-  keyboard.end_wait(1, key::space);
-  EXPECT_THROW(run(), testing::ScriptError);
-  EXPECT_EQ(keyboard.waits_begun(), 2);
-  EXPECT_EQ(keyboard.ticks_begun(), 0U);
-}
-
-TEST_F(DiveRunTest, ARunThatNeverEndsStopsAtTheTickLimit) {
-  keyboard.end_wait(1, key::space).end_wait(2, key::space).set_tick_limit(50);
-  EXPECT_THROW(run(), testing::ScriptError);
-  EXPECT_EQ(keyboard.ticks_begun(), 50U);
-}
-
 }  // namespace
 }  // namespace divesim

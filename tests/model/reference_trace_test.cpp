@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,12 +27,42 @@ namespace {
 constexpr const char* trace_path = DIVESIM_TEST_DATA_DIR "/model_traces.csv";
 constexpr std::size_t ticks_per_profile = 4000;
 
-// One row of the trace: the profile, the tick and every other column as a stored float.
+// The trace file's columns, in its order: the profile and the tick, the depth in force during
+// the tick, then every value the model stores after it.
+constexpr std::array<std::string_view, 20> trace_columns = {
+    "profile",           "tick",
+    "depth_ft",          "ambient_atm",
+    "tension_atm_1",     "tension_atm_2",
+    "tension_atm_3",     "tension_atm_4",
+    "tension_atm_5",     "tension_atm_6",
+    "time_to_limit_s_1", "time_to_limit_s_2",
+    "time_to_limit_s_3", "time_to_limit_s_4",
+    "time_to_limit_s_5", "time_to_limit_s_6",
+    "shortest_time_s",   "shortest_minutes",
+    "deco_latched",      "stop_depth_ft"};
+
+// The position of column `name` in the file.
+constexpr std::size_t column_of(std::string_view name) {
+  std::size_t column = 0;
+  while (column < trace_columns.size() && trace_columns.at(column) != name) {
+    ++column;
+  }
+  return column;
+}
+
+// One row of the trace, each stored value a float as the model keeps it.
 struct TraceRow {
   std::string profile;
   long tick = 0;
-  std::map<std::string, float> values;
-  std::map<std::string, std::string> texts;  // the columns as written, for failure messages
+  float depth_ft = 0.0F;
+  float ambient_atm = 0.0F;
+  std::array<float, compartment_count> tension_atm{};
+  std::array<float, compartment_count> time_to_limit_s{};
+  float shortest_time_s = 0.0F;
+  float shortest_minutes = 0.0F;
+  float deco_latched = 0.0F;
+  float stop_depth_ft = 0.0F;
+  std::vector<std::string> written;  // the fields as the file has them, for failure messages
 };
 
 std::vector<std::string> split_fields(const std::string& line) {
@@ -43,7 +75,8 @@ std::vector<std::string> split_fields(const std::string& line) {
   return fields;
 }
 
-// The whole trace file, grouped by profile in file order. Throws on a malformed file.
+// The whole trace file, grouped by profile in file order, read once. Throws on a malformed file:
+// a header other than trace_columns, a row of another width, a field that is not a number.
 std::map<std::string, std::vector<TraceRow>> load_traces() {
   std::ifstream file(trace_path);
   if (!file) {
@@ -52,6 +85,9 @@ std::map<std::string, std::vector<TraceRow>> load_traces() {
   std::string line;
   std::getline(file, line);
   const std::vector<std::string> header = split_fields(line);
+  if (!std::equal(header.begin(), header.end(), trace_columns.begin(), trace_columns.end())) {
+    throw std::runtime_error(std::string(trace_path) + ": the header is not the trace's columns");
+  }
   std::map<std::string, std::vector<TraceRow>> traces;
   std::size_t line_number = 1;
   while (std::getline(file, line)) {
@@ -59,30 +95,46 @@ std::map<std::string, std::vector<TraceRow>> load_traces() {
     if (line.empty()) {
       continue;
     }
-    const std::vector<std::string> fields = split_fields(line);
-    if (fields.size() != header.size()) {
-      throw std::runtime_error("line " + std::to_string(line_number) + " has " +
-                               std::to_string(fields.size()) + " fields");
-    }
     TraceRow row;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (header[i] == "profile") {
-        row.profile = fields[i];
-        continue;
-      }
-      char* end = nullptr;
-      if (header[i] == "tick") {
-        row.tick = std::strtol(fields[i].c_str(), &end, 10);
-      } else {
-        row.values[header[i]] = std::strtof(fields[i].c_str(), &end);
-        row.texts[header[i]] = fields[i];
-      }
-      if (end == fields[i].c_str() || *end != '\0') {
-        throw std::runtime_error("line " + std::to_string(line_number) + ": bad number '" +
-                                 fields[i] + "' in column " + header[i]);
-      }
+    row.written = split_fields(line);
+    if (row.written.size() != trace_columns.size()) {
+      throw std::runtime_error("line " + std::to_string(line_number) + " has " +
+                               std::to_string(row.written.size()) + " fields");
     }
-    traces[row.profile].push_back(row);
+    std::size_t column = 0;
+    const auto bad = [&](const std::string& field) {
+      return std::runtime_error("line " + std::to_string(line_number) + ": bad number '" + field +
+                                "' in column " + std::string(trace_columns.at(column)));
+    };
+    const auto next_float = [&] {
+      const std::string& field = row.written.at(++column);
+      char* end = nullptr;
+      const float value = std::strtof(field.c_str(), &end);
+      if (end == field.c_str() || *end != '\0') {
+        throw bad(field);
+      }
+      return value;
+    };
+    row.profile = row.written.at(0);
+    const std::string& tick = row.written.at(++column);
+    char* tick_end = nullptr;
+    row.tick = std::strtol(tick.c_str(), &tick_end, 10);
+    if (tick_end == tick.c_str() || *tick_end != '\0') {
+      throw bad(tick);
+    }
+    row.depth_ft = next_float();
+    row.ambient_atm = next_float();
+    for (float& tension : row.tension_atm) {
+      tension = next_float();
+    }
+    for (float& time : row.time_to_limit_s) {
+      time = next_float();
+    }
+    row.shortest_time_s = next_float();
+    row.shortest_minutes = next_float();
+    row.deco_latched = next_float();
+    row.stop_depth_ft = next_float();
+    traces[row.profile].push_back(std::move(row));
   }
   return traces;
 }
@@ -117,7 +169,7 @@ ReplayResult replay(const std::vector<TraceRow>& rows) {
     }
     ++expected_tick;
 
-    const float depth_ft = row.values.at("depth_ft");
+    const float depth_ft = row.depth_ft;
     const float ambient = ambient_atm(depth_ft);
     for (Compartment& c : compartments) {
       c.previous_tension_atm = c.tension_atm;
@@ -134,22 +186,29 @@ ReplayResult replay(const std::vector<TraceRow>& rows) {
       continue;  // the latch tick is still wanted; the values are not compared any more
     }
 
-    std::vector<std::pair<std::string, float>> computed{{"ambient_atm", ambient},
-                                                        {"shortest_time_s", shortest_s},
-                                                        {"shortest_minutes", minutes},
-                                                        {"deco_latched", latched ? 1.0F : 0.0F},
-                                                        {"stop_depth_ft", stop_depth_ft}};
+    // Each stored value with its column in the file and its value there.
+    struct Compared {
+      std::size_t column;
+      float computed;
+      float traced;
+    };
+    std::vector<Compared> compared{
+        {column_of("ambient_atm"), ambient, row.ambient_atm},
+        {column_of("shortest_time_s"), shortest_s, row.shortest_time_s},
+        {column_of("shortest_minutes"), minutes, row.shortest_minutes},
+        {column_of("deco_latched"), latched ? 1.0F : 0.0F, row.deco_latched},
+        {column_of("stop_depth_ft"), stop_depth_ft, row.stop_depth_ft}};
     for (std::size_t i = 0; i < compartment_count; ++i) {
-      const std::string number = std::to_string(i + 1);
-      computed.emplace_back("tension_atm_" + number, compartments.at(i).tension_atm);
-      computed.emplace_back("time_to_limit_s_" + number, compartments.at(i).time_to_limit_s);
+      compared.push_back(
+          {column_of("tension_atm_1") + i, compartments.at(i).tension_atm, row.tension_atm.at(i)});
+      compared.push_back({column_of("time_to_limit_s_1") + i, compartments.at(i).time_to_limit_s,
+                          row.time_to_limit_s.at(i)});
     }
-    for (const auto& [column, value] : computed) {
-      const float expected = row.values.at(column);
-      if (value != expected) {
-        mismatch << "profile " << row.profile << ", tick " << row.tick << ", column " << column
-                 << ": computed " << value << ", trace " << expected << " (written "
-                 << row.texts.at(column) << ")";
+    for (const Compared& value : compared) {
+      if (value.computed != value.traced) {
+        mismatch << "profile " << row.profile << ", tick " << row.tick << ", column "
+                 << trace_columns.at(value.column) << ": computed " << value.computed << ", trace "
+                 << value.traced << " (written " << row.written.at(value.column) << ")";
         result.first_mismatch = mismatch.str();
         break;
       }
@@ -193,7 +252,7 @@ TEST(ReferenceTrace, SquareProfileLatchesAtTick1385) {
   ASSERT_TRUE(result.latch_tick);
   EXPECT_EQ(*result.latch_tick, 1385);
   for (const TraceRow& row : rows) {
-    if (row.values.at("deco_latched") != 0.0F) {
+    if (row.deco_latched != 0.0F) {
       EXPECT_EQ(row.tick, 1385) << "the trace's own latch column";
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "presentation/intro_pages.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
 
@@ -23,15 +24,12 @@ using testing::text_row;
 namespace key = testing::key;
 
 // Start-up as the program runs it: both pages shown and ended; the test then draws the layout.
-struct StartedScreen {
+struct StartedScreen : testing::ScreenAndConsole {
   StartedScreen() {
-    screen.attach_console(console);
     keyboard.end_wait(1, key::space).end_wait(2, key::space);
     show_intro_pages(screen, console);
   }
 
-  GraphicsScreen screen;
-  TextConsole console{screen};
   ScriptedKeyboard keyboard{console};
 };
 

@@ -11,6 +11,7 @@
 
 #include "support/expected_pages.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
 
@@ -23,10 +24,8 @@ using testing::shown_text;
 using testing::text_row;
 namespace key = testing::key;
 
-class IntroPagesTest : public ::testing::Test {
+class IntroPagesTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
-  IntroPagesTest() { screen.attach_console(console); }
-
   // The 25 rows as read back from the raster.
   [[nodiscard]] std::vector<std::string> all_rows() const {
     std::vector<std::string> rows;
@@ -36,8 +35,6 @@ class IntroPagesTest : public ::testing::Test {
     return rows;
   }
 
-  GraphicsScreen screen;
-  TextConsole console{screen};
   ScriptedKeyboard keyboard{console};
 };
 

@@ -11,6 +11,7 @@
 
 #include "presentation/dive_layout.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 
 namespace divesim {
 namespace {
@@ -18,10 +19,9 @@ namespace {
 using testing::raster_matches;
 
 // The frame as it stands before the first tick, with fresh compartments.
-class LiveDisplayTest : public ::testing::Test {
+class LiveDisplayTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
   LiveDisplayTest() {
-    screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
     screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
@@ -48,8 +48,6 @@ class LiveDisplayTest : public ::testing::Test {
     return changed;
   }
 
-  GraphicsScreen screen;
-  TextConsole console{screen};
   Compartments compartments{};
   GraphicsScreen::Pixels frame{};
 };

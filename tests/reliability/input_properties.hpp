@@ -22,6 +22,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "support/pixel_line_probe.hpp"
+#include "support/reference_line.hpp"
 
 namespace divesim::properties {
 
@@ -220,36 +221,6 @@ inline bool inside_raster(PixelPoint p) {
   return p.column >= 0 && p.column < raster_columns && p.row >= 0 && p.row < raster_rows;
 }
 
-// The pixels of an unclipped line as the definition gives them in closed form: from the end
-// with the smaller column, the minor coordinate at floor(k * minor / major + 3/4).
-inline std::vector<PixelPoint> line_pixels(PixelPoint a, PixelPoint b) {
-  std::vector<PixelPoint> pixels;
-  if (a.row == b.row) {
-    for (int column = std::min(a.column, b.column); column <= std::max(a.column, b.column);
-         ++column) {
-      pixels.push_back({column, a.row});
-    }
-    return pixels;
-  }
-  const PixelPoint start = a.column <= b.column ? a : b;
-  const PixelPoint end = a.column <= b.column ? b : a;
-  const std::int64_t dx = end.column - start.column;
-  const std::int64_t dy = std::abs(end.row - start.row);
-  const int step = end.row > start.row ? 1 : -1;
-  if (dy < dx) {
-    for (std::int64_t k = 0; k <= dx; ++k) {
-      const auto minor = static_cast<int>((4 * k * dy + 3 * dx) / (4 * dx));
-      pixels.push_back({start.column + static_cast<int>(k), start.row + step * minor});
-    }
-  } else {
-    for (std::int64_t k = 0; k <= dy; ++k) {
-      const auto minor = static_cast<int>((4 * k * dx + 3 * dy) / (4 * dy));
-      pixels.push_back({start.column + minor, start.row + step * static_cast<int>(k)});
-    }
-  }
-  return pixels;
-}
-
 // A screen in the state of the whole run (mode 1, background 1, the dive window), between two
 // guard bands, with a second screen to draw the same thing another way. Every check leaves both
 // screens cleared.
@@ -399,7 +370,7 @@ class DrawingChecks {
         return line + ": set " + std::to_string(set.size()) + " pixels, not the " +
                std::to_string(expected_count) + " of the line's definition";
       }
-      if (!same_set(line_pixels(a, b))) {
+      if (!same_set(testing::reference_line(a, b))) {
         return line + ": set other pixels than the line's definition";
       }
       return {};
@@ -433,7 +404,7 @@ class DrawingChecks {
     };
     const PixelPoint from = outermost(true);
     const PixelPoint to = outermost(false);
-    if (!same_set(line_pixels(from, to))) {
+    if (!same_set(testing::reference_line(from, to))) {
       return line + ": the clipped part is not the line from " + point_text(from) + " to " +
              point_text(to);
     }

@@ -24,6 +24,7 @@
 #include "dive/dive_loop.hpp"
 #include "dive/dive_state.hpp"
 #include "dive/pacer.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/time_limits.hpp"
 
 namespace divesim {
@@ -266,15 +267,8 @@ class Keyboard {
   std::string failure_;
 };
 
-struct FloodRig {
-  GraphicsScreen screen;
-  TextConsole console{screen};
-
-  FloodRig() { screen.attach_console(console); }
-};
-
 TEST(KeyFlood, KeysStruckFromAnotherThreadKeepTheirOrderAndEveryPauseEnds) {
-  const auto rig = std::make_unique<FloodRig>();
+  const auto rig = std::make_unique<testing::ScreenAndConsole>();
   Monitor monitor;
   monitor.taken.reserve(flood_presses + handshake_rounds * 2 + 16);
   FloodPacer pacer(monitor, rig->console);
