@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"keypad Enter", "NumpadEnter", "Enter", {}, "\r"},
         PressCase{"Escape", "Escape", "Escape", {}, "\x1b"},
         PressCase{"Backspace", "Backspace", "Backspace", {}, "\b"},
-        PressCase{"Tab", "Tab", "Tab", {}, "\t"}, PressCase{"space", "Space", " ", {}, " "},
-        PressCase{"a letter", "KeyQ", "q", {}, "q"},
+        PressCase{"space", "Space", " ", {}, " "}, PressCase{"a letter", "KeyQ", "q", {}, "q"},
         PressCase{"a capital", "KeyQ", "Q", {.shift = true}, "Q"},
         PressCase{"a digit", "Digit7", "7", {}, "7"},
         PressCase{"punctuation", "Digit5", "%", {.shift = true}, "%"},
@@ -187,6 +186,9 @@ TEST(BrowserKeyboard, TheBrowserKeepsItsReloadAndDeveloperToolsKeys) {
       {"Ctrl+Shift+J", event("KeyJ", "J", {.shift = true, .ctrl = true})},
       {"Ctrl+Shift+C", event("KeyC", "C", {.shift = true, .ctrl = true})},
       {"Meta with a letter", event("KeyR", "r", {.meta = true})},
+      // Tab moves the focus through the page's controls, as everywhere on the web.
+      {"Tab", event("Tab", "Tab")},
+      {"Shift+Tab", event("Tab", "Tab", {.shift = true})},
   };
   for (const Case& c : cases) {
     RecordingSink sink;
@@ -200,7 +202,10 @@ TEST(BrowserKeyboard, TheBrowserKeepsItsReloadAndDeveloperToolsKeys) {
   keyboard.on_key_down(event("ControlLeft", "Control", {.ctrl = true}));
   keyboard.on_key_down(event("KeyR", "r", {.ctrl = true}));
   keyboard.on_key_up(event("ControlLeft", "Control"));
-  EXPECT_TRUE(sink.calls.empty());
+  keyboard.on_key_down(event("ShiftLeft", "Shift", {.shift = true}));
+  keyboard.on_key_down(event("Tab", "Tab", {.shift = true}));
+  keyboard.on_key_up(event("ShiftLeft", "Shift"));
+  EXPECT_TRUE(sink.calls.empty()) << "nor does Shift held for Shift+Tab";
   // Without Shift, Ctrl+C and Ctrl+I are the program's.
   keyboard.on_key_down(event("KeyC", "c", {.ctrl = true}));
   EXPECT_EQ(sink.calls, std::vector<std::string>{std::string(1, '\3')});

@@ -70,7 +70,7 @@ describe('keys', () => {
       const keys = [
         ['Home', 'home'], ['End', 'end'], ['PageUp', 'pgup'], ['PageDown', 'pgdn'],
         ['Insert', 'ins'], ['Delete', 'del'], ['F1', 'f1'], ['F10', 'f10'], ['Escape', 'esc'],
-        ['Enter', 'enter'], ['NumpadEnter', 'enter'], ['Backspace', 'bs'], ['Tab', 'tab'],
+        ['Enter', 'enter'], ['NumpadEnter', 'enter'], ['Backspace', 'bs'],
         ['KeyQ', 'q'], ['Shift+KeyQ', 'Q'], ['Digit7', '7'], ['Numpad7', '7'], ['Space', 'space'],
         ['Control+KeyA', 'ctrl+a'], ['Alt+KeyA', 'alt+a'], ['F11', null],
       ];

@@ -99,7 +99,7 @@ describe('page', () => {
         document.body.style.overflow = 'auto';
         document.body.style.height = '5000px';
       });
-      for (const key of ['Space', 'PageDown', 'ArrowDown', 'End', 'Tab']) {
+      for (const key of ['Space', 'PageDown', 'ArrowDown', 'End']) {
         await page.keyboard.press(key);
       }
       const state = await page.evaluate(() => ({

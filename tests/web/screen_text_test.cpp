@@ -53,9 +53,9 @@ TEST_F(ScreenTextTest, TheStatusRowsAsWords) {
   print_at(24, 1, ">1000");
   print_at(24, 10, "minutes remaining at depth");
   EXPECT_EQ(screen_text_row(screen_, 22), " 60      depth in ft" + std::string(20, ' '));
-  EXPECT_EQ(screen_text(screen_, 22, 24),
+  EXPECT_EQ(screen_text(screen_, 22, 24, TextRows::sentences),
             "60 depth in ft. 12 minutes since start of dive. >1000 minutes remaining at depth.");
-  EXPECT_EQ(screen_text(screen_, 20, 21), "");
+  EXPECT_EQ(screen_text(screen_, 20, 21, TextRows::sentences), "");
 }
 
 TEST_F(ScreenTextTest, ACellThatADrawingCrossedIsABlank) {
@@ -68,7 +68,20 @@ TEST_F(ScreenTextTest, ACellThatADrawingCrossedIsABlank) {
   console_.locate(12, 1);
   console_.print_text("ab");
   screen_.draw_line(0, 21, 3600, 21, 2);
-  EXPECT_EQ(screen_text(screen_, 10, 12), "tim >> 5 min tick marks.");
+  EXPECT_EQ(screen_text(screen_, 10, 12, TextRows::sentences), "tim >> 5 min tick marks.");
+}
+
+TEST_F(ScreenTextTest, APageIsParagraphsOfRows) {
+  print_at(2, 1, "This is a dive computer based on");
+  print_at(3, 1, "the U.S. NAVY decompression model.");
+  print_at(5, 1, "The left cursor pauses the computer,");
+  print_at(6, 1, "continue by hitting the space bar");
+  print_at(8, 1, "Keys:");
+  print_at(24, 5, "hit the spacebar to continue");
+  EXPECT_EQ(screen_text(screen_, 1, 25, TextRows::paragraphs),
+            "This is a dive computer based on the U.S. NAVY decompression model. The left cursor "
+            "pauses the computer, continue by hitting the space bar. Keys: hit the spacebar to "
+            "continue.");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ KeyPress key_press_of(const BrowserKeyEvent& event, bool left_alt_down, bool rig
 }
 
 bool is_browser_key(const BrowserKeyEvent& event) {
-  if (event.meta || event.code == "F5" || event.code == "F12") {
+  if (event.meta || event.code == "F5" || event.code == "F12" || event.code == "Tab") {
     return true;
   }
   if (event.ctrl && !event.alt && event.code == "KeyR") {

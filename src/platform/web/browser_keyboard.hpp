@@ -25,8 +25,9 @@ struct BrowserKeyEvent {
 KeyPress key_press_of(const BrowserKeyEvent& event, bool left_alt_down, bool right_alt_down);
 
 // The keys the browser keeps for itself: reload (F5, Ctrl+R), its developer tools (F12,
-// Ctrl+Shift+I, J or C) and every combination with the Meta key. They reach the program not
-// at all, and the page lets the browser act on them.
+// Ctrl+Shift+I, J or C), every combination with the Meta key, and Tab, with or without Shift,
+// which moves the focus through the page's controls. They reach the program not at all, and
+// the page lets the browser act on them.
 [[nodiscard]] bool is_browser_key(const BrowserKeyEvent& event);
 
 // What the page does with a key event besides feeding the console.
@@ -37,7 +38,7 @@ struct KeyOutcome {
 
 // Feeds one keyboard sink from the page's key events so that every key going down counts
 // exactly once, with the rules of the desktop window: a key with a key text of its own (the
-// arrows, the keypad without Num Lock, Home to Delete, F1 to F12, Enter, Escape, Backspace, Tab,
+// arrows, the keypad without Num Lock, Home to Delete, F1 to F12, Enter, Escape, Backspace,
 // Ctrl or Alt with a letter) pushes that text; any other key that types one printable character
 // pushes the character; a key that types nothing only goes down. A held key's repeats are
 // presses too. Shift, Ctrl and Alt go down by themselves when they are released untouched by

@@ -34,6 +34,31 @@ mergeInto(LibraryManager.library, {
       }
     },
     noteShownMs: 10000,
+    // The live region's text, said at most once every spokenEveryMs unless it is to be said at
+    // once; a text that comes sooner waits for its turn, and a later one takes its place.
+    spokenText: '',
+    spokenAt: -Infinity,
+    spokenTimer: null,
+    spokenEveryMs: 5000,
+    say: (text, atOnce) => {
+      const page = divesimPage;
+      page.spokenText = text;
+      const due = page.spokenAt + page.spokenEveryMs;
+      if (atOnce || performance.now() >= due) {
+        clearTimeout(page.spokenTimer);
+        page.spokenTimer = null;
+        page.speak();
+      } else if (page.spokenTimer === null) {
+        page.spokenTimer = setTimeout(() => {
+          page.spokenTimer = null;
+          page.speak();
+        }, due - performance.now());
+      }
+    },
+    speak: () => {
+      divesimPage.spokenAt = performance.now();
+      document.getElementById('spoken').textContent = divesimPage.spokenText;
+    },
     // Wakes the program if it sleeps; every event handler of the page ends with it.
     wake: () => {
       if (divesimPage.endSleep) {
@@ -118,6 +143,28 @@ mergeInto(LibraryManager.library, {
   divesim_show_note__deps: ['$divesimPage'],
   divesim_show_note: function (text) {
     divesimPage.showNote(UTF8ToString(text));
+  },
+
+  divesim_say__deps: ['$divesimPage'],
+  divesim_say: function (text, atOnce) {
+    divesimPage.say(UTF8ToString(text), atOnce !== 0);
+  },
+
+  // A control has the focus when Tab gave it (a click leaves the focus where it was); Escape, or
+  // a click or tap on the picture, gives the keys back to the dive.
+  divesim_control_has_focus: function () {
+    const focused = document.activeElement;
+    return focused && focused !== document.body && focused.id !== 'screen' ? 1 : 0;
+  },
+  divesim_release_focus: function () {
+    document.activeElement.blur();
+  },
+  divesim_install_focus_handling: function () {
+    document.getElementById('screen').addEventListener('pointerdown', () => {
+      if (document.activeElement && document.activeElement !== document.body) {
+        document.activeElement.blur();
+      }
+    });
   },
 
   // Whether the page offers to save, load and share dives.

@@ -22,6 +22,12 @@ void divesim_toggle_full_screen();
 void divesim_show_page_state(int state, const char* text);
 
 void divesim_show_note(const char* text);
+// The live region's text: said now when `at_once`, else when its turn comes.
+void divesim_say(const char* text, int at_once);
+// Whether one of the page's controls has the keyboard's focus, and giving it back to the page.
+int divesim_control_has_focus();
+void divesim_release_focus();
+void divesim_install_focus_handling();
 void divesim_offer_kept_dives(int offered);
 void divesim_download_text(const char* text, int size, const char* file_name);
 void divesim_share_address(const char* fragment, const char* note, const char* copied_note);

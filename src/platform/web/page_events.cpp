@@ -29,6 +29,15 @@ struct Page::Events {
   static EM_BOOL on_key_down(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
     auto& page = *static_cast<Page*>(data);
     const BrowserKeyEvent key = event_of(*event);
+    // A control that Tab gave the focus takes the keys, as anywhere on the web: Enter and Space
+    // activate it. Escape gives them back to the dive.
+    if (divesim_control_has_focus() != 0) {
+      if (key.code == "Escape") {
+        divesim_release_focus();
+        return EM_TRUE;
+      }
+      return EM_FALSE;
+    }
     if (page.state_ == PageState::turned_off) {
       if (is_browser_key(key)) {
         return EM_FALSE;
@@ -46,6 +55,9 @@ struct Page::Events {
   }
 
   static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
+    if (divesim_control_has_focus() != 0) {
+      return EM_FALSE;
+    }
     auto& page = *static_cast<Page*>(data);
     const KeyOutcome outcome = page.keyboard_.on_key_up(event_of(*event));
     divesim_wake_program();
@@ -94,6 +106,18 @@ struct Page::Events {
     return EM_TRUE;
   }
 
+  // On a touch screen a tap on the picture is the space bar: it ends a page or the pause.
+  static EM_BOOL on_picture_tap(int /*type*/, const EmscriptenTouchEvent* /*event*/, void* data) {
+    auto& page = *static_cast<Page*>(data);
+    if (page.state_ == PageState::running) {
+      const BrowserKeyEvent space{"Space", " "};
+      page.keyboard_.on_key_down(space);
+      page.keyboard_.on_key_up(space);
+      divesim_wake_program();
+    }
+    return EM_TRUE;  // no mouse events, no zoom
+  }
+
   // Save: the run's key log so far, as a file.
   static EM_BOOL on_save_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
     const auto& page = *static_cast<const Page*>(data);
@@ -122,6 +146,7 @@ void Page::install_events() {
   emscripten_set_resize_callback(window, this, EM_FALSE, &Events::on_resize);
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE,
                                            &Events::on_full_screen_change);
+  emscripten_set_touchend_callback("#screen", this, EM_FALSE, &Events::on_picture_tap);
   emscripten_set_click_callback("#full-screen", this, EM_FALSE, &Events::on_full_screen_button);
   emscripten_set_click_callback("#turn-on", this, EM_FALSE, &Events::on_turn_on_button);
   emscripten_set_click_callback("#save", this, EM_FALSE, &Events::on_save_button);
@@ -141,6 +166,7 @@ void Page::remove_events() {
   emscripten_set_resize_callback(window, nullptr, EM_FALSE, nullptr);
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            nullptr);
+  emscripten_set_touchend_callback("#screen", nullptr, EM_FALSE, nullptr);
   for (const char* selector : {"#full-screen", "#turn-on", "#save", "#share"}) {
     emscripten_set_click_callback(selector, nullptr, EM_FALSE, nullptr);
   }

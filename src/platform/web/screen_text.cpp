@@ -64,8 +64,14 @@ std::string screen_text_row(const GraphicsScreen& screen, int row) {
   return text;
 }
 
-std::string screen_text(const GraphicsScreen& screen, int first, int last) {
+std::string screen_text(const GraphicsScreen& screen, int first, int last, TextRows rows) {
   std::string text;
+  const auto end_sentence = [&text] {
+    const char end = text.empty() ? '.' : text.back();
+    if (end != '.' && end != '!' && end != '?' && end != ':') {
+      text += '.';
+    }
+  };
   for (int row = first; row <= last; ++row) {
     std::string words;
     for (const char character : screen_text_row(screen, row)) {
@@ -79,17 +85,18 @@ std::string screen_text(const GraphicsScreen& screen, int first, int last) {
       words.pop_back();
     }
     if (words.empty()) {
+      end_sentence();  // a blank row ends a paragraph
       continue;
     }
     if (!text.empty()) {
       text += ' ';
     }
     text += words;
-    const char end = words.back();
-    if (end != '.' && end != '!' && end != '?' && end != ':') {
-      text += '.';
+    if (rows == TextRows::sentences) {
+      end_sentence();
     }
   }
+  end_sentence();
   return text;
 }
 

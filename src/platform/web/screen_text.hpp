@@ -3,6 +3,7 @@
 // pixels, cell by cell, against the console's own font.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/graphics_screen.hpp"
@@ -14,9 +15,13 @@ namespace divesim {
 // drawing crossed) a blank.
 std::string screen_text_row(const GraphicsScreen& screen, int row);
 
+// How the rows of a text make sentences: each row one (the status rows), or the rows between
+// blank rows one paragraph (a page's text, whose sentences run on from row to row).
+enum class TextRows : std::uint8_t { sentences, paragraphs };
+
 // Rows `first` to `last` as plain words: each row's text with its runs of blanks made one and
-// none at either end, the rows that hold any, each ended by ". " unless it ends in a stop of its
-// own, the last one without the blank. "" when no row holds a character.
-std::string screen_text(const GraphicsScreen& screen, int first, int last);
+// none at either end, joined by blanks, with a full stop after each sentence or paragraph that
+// does not end in one of its own. "" when no row holds a character.
+std::string screen_text(const GraphicsScreen& screen, int first, int last, TextRows rows);
 
 }  // namespace divesim

@@ -20,13 +20,16 @@
 // instruments (the list in CMakeLists.txt): here, run_platform and its lambda, Page's sleep and
 // what calls it, and PageTimer's idle wait.
 #include <exception>
+#include <string>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "platform/platform.hpp"
 #include "platform/web/page.hpp"
+#include "platform/web/page_calls.hpp"
 #include "platform/web/page_state.hpp"
 #include "platform/web/program_side.hpp"
+#include "platform/web/spoken_screen.hpp"
 
 namespace divesim {
 
@@ -46,7 +49,11 @@ void run_platform(const Program& program, const PlatformOptions& options) {
     GraphicsScreen screen;
     TextConsole console(screen);
     screen.attach_console(console);
-    CanvasDisplay display;
+    CanvasDisplay canvas;
+    // The live region says the screen's text as it changes.
+    SpokenScreen display(canvas, console, [](const std::string& text, Urgency urgency) {
+      divesim_say(text.c_str(), urgency == Urgency::at_once ? 1 : 0);
+    });
     // The hooks of a replay or a recorder run before this one: the wait may be over already.
     console.set_wait_hook([&page, &display, &screen, &console] {
       display.present(screen, false);

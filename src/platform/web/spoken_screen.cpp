@@ -1,0 +1,44 @@
+// The screen's text for the page's live region.
+#include "platform/web/spoken_screen.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/web/screen_text.hpp"
+
+namespace divesim {
+
+void SpokenScreen::present(const GraphicsScreen& screen) {
+  shown_.present(screen);
+  // After the dive display's layout the text viewport is the status rows and the line below
+  // them; before it, the pages use the whole screen.
+  const bool in_dive = console_.viewport_top() == status_first_row;
+  const int first = in_dive ? status_first_row : 1;
+  const int last = in_dive ? status_last_row : TextConsole::grid_rows;
+  const auto offset = static_cast<std::size_t>(first - 1) * row_px * GraphicsScreen::width_px;
+  const auto count = static_cast<std::size_t>(last - first + 1) * row_px * GraphicsScreen::width_px;
+  const std::span<const std::uint8_t> rows = std::span(screen.pixels()).subspan(offset, count);
+  const std::span<std::uint8_t> kept = std::span(pixels_).first(count);
+  if (read_ && in_dive == in_dive_ && std::ranges::equal(rows, kept)) {
+    return;
+  }
+  std::ranges::copy(rows, kept.begin());
+  const bool moved_on = !read_ || in_dive != in_dive_;
+  read_ = true;
+  in_dive_ = in_dive;
+  std::string text =
+      screen_text(screen, first, last, in_dive ? TextRows::sentences : TextRows::paragraphs);
+  if (text == text_ && !moved_on) {
+    return;
+  }
+  text_ = std::move(text);
+  std::string depth =
+      in_dive ? screen_text(screen, depth_row, depth_row, TextRows::sentences) : std::string();
+  const bool new_depth = depth != depth_;
+  depth_ = std::move(depth);
+  say_(text_, moved_on || !in_dive || new_depth ? Urgency::at_once : Urgency::when_due);
+}
+
+}  // namespace divesim

@@ -1,0 +1,175 @@
+// The page for keyboard and screen-reader users: Tab and Shift+Tab move the focus through the
+// controls, which Enter and Space then activate without the dive seeing them; Escape, or a click
+// on the picture, gives the keys back to the dive. The canvas has a name, a live region says the
+// screen's text (the pages, then the status rows: at once for a new depth, otherwise at most every
+// five seconds), and an automated check finds nothing serious on the page in any of its states.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { after, before, describe, test } from 'node:test';
+import {
+  advance, expectPicture, expectTurnedOff, launchBrowser, period_ms, withSite,
+} from './harness.mjs';
+
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+const spoken = (page) => page.locator('#spoken').textContent();
+
+// The findings of axe-core on the page as it is now that are serious or critical, as
+// "rule: what (where)" texts.
+async function seriousFindings(page) {
+  if (!await page.evaluate(() => typeof window.axe === 'object')) {
+    await page.addScriptTag({ path: axePath });
+  }
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return violations.filter(({ impact }) => impact === 'serious' || impact === 'critical')
+    .map(({ id, help, nodes }) => `${id}: ${help} (${nodes.map((node) => node.target).join(', ')})`);
+}
+
+describe('keyboard and screen readers', () => {
+  test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
+    await withSite(browser, {}, async ({ page }) => {
+      await expectPicture(page, []);
+      const order = ['save', 'load', 'share', 'full-screen'];
+      for (const id of order) {
+        await page.keyboard.press('Tab');
+        assert.equal(await focused(page), id);
+        const outline = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+        assert.notEqual(outline, 'none', `the focus on ${id} does not show`);
+      }
+      for (const id of order.slice(0, -1).reverse()) {
+        await page.keyboard.press('Shift+Tab');
+        assert.equal(await focused(page), id);
+      }
+      // The dive is still on its first page: neither Tab nor Shift ended it.
+      await page.keyboard.press('Escape');
+      assert.equal(await focused(page), 'BODY');
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+    });
+  });
+
+  const activations = [
+    ['share', 'Enter', (page) => page.locator('#note').filter({ hasText: 'address now holds this dive' })
+      .waitFor({ state: 'visible' })],
+    ['save', 'Space', async (page, pressed) => {
+      const download = await Promise.all([page.waitForEvent('download'), pressed()]);
+      assert.equal(download[0].suggestedFilename(), 'dive.keys');
+    }],
+    ['full-screen', 'Enter', (page) => page.waitForFunction(() => document.fullscreenElement !== null)],
+  ];
+  for (const [id, key, happens] of activations) {
+    test(`${key} on the focused ${id} control activates it and does not reach the dive`, { timeout: 30_000 }, async () => {
+      await withSite(browser, {}, async ({ page }) => {
+        await expectPicture(page, []);
+        await page.focus(`#${id}`);
+        const press = () => page.keyboard.press(key);
+        if (key === 'Space' && id === 'save') {
+          await happens(page, press);
+        } else {
+          await press();
+          await happens(page);
+        }
+        await advance(page, period_ms);
+        await expectPicture(page, []);
+        // A click on the picture gives the keys back.
+        await page.mouse.click(200, 100);
+        assert.equal(await focused(page), 'BODY');
+        await page.keyboard.press('Space');
+        await expectPicture(page, ['wait:space']);
+      });
+    });
+  }
+
+  test('the canvas has a name and the page a description', { timeout: 30_000 }, async () => {
+    await withSite(browser, {}, async ({ page }) => {
+      await page.getByRole('img', { name: 'The dive computer\'s screen' }).waitFor({ state: 'visible' });
+      const description = await page.locator('meta[name="description"]').getAttribute('content');
+      assert.match(description, /dive-computer simulator/);
+    });
+  });
+
+  test('the live region says the pages, then the status rows: a new depth at once, the minutes every five seconds at most', { timeout: 60_000 }, async () => {
+    await withSite(browser, {}, async ({ page }) => {
+      await expectPicture(page, []);
+      assert.match(await spoken(page), /^This is a dive computer based on the U\.S\. NAVY decompression model\. It uses .* The right cursor turns off the computer\. hit the spacebar to continue\.$/);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+      const helpPage = await spoken(page);
+      assert.notEqual(helpPage, '');
+      // Every change of the region from here on, with the page's time of it.
+      await page.evaluate(() => {
+        window.divesimTestSaid = [];
+        const region = document.getElementById('spoken');
+        new MutationObserver(() => window.divesimTestSaid.push(
+          { at: performance.now(), text: region.textContent }))
+          .observe(region, { childList: true, characterData: true, subtree: true });
+      });
+      const said = () => page.evaluate(() => window.divesimTestSaid);
+      await page.keyboard.press('Space');
+      await advance(page, period_ms);
+      assert.equal(await spoken(page),
+        '0 depth in ft. 0 minutes since start of dive. >1000 minutes remaining at depth.');
+      // Three simulated minutes in nine seconds: the minutes go by faster than they are said.
+      await advance(page, 9_000);
+      const running = await said();
+      assert.ok(running.length >= 2 && running.length <= 3, JSON.stringify(running));
+      for (let i = 2; i < running.length; ++i) {
+        assert.ok(running[i].at - running[i - 1].at >= 5_000, JSON.stringify(running));
+      }
+      // A key down: said with the tick that shows the new depth, however soon after the last.
+      const count = running.length;
+      await page.keyboard.press('ArrowDown');
+      await advance(page, 2 * period_ms);
+      const deeper = await said();
+      assert.equal(deeper.length, count + 1, JSON.stringify(deeper));
+      const [, minutes] = deeper.at(-1).text.match(/^2 depth in ft\. (\d+) minutes since start of dive\./);
+      // A minute later the region still says the last one; paused then, it says the new one in
+      // its turn, though nothing changes after it.
+      await advance(page, 3_100);
+      assert.equal(await spoken(page), deeper.at(-1).text);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, 5_000);
+      const [, later] = (await spoken(page)).match(/^2 depth in ft\. (\d+) minutes since start/);
+      assert.ok(Number(later) > Number(minutes), `${later} minutes after ${minutes}`);
+    });
+  });
+
+  const states = [
+    ['the first page', {}, async () => {}],
+    ['the dive display', {}, async (page) => {
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+    }],
+    ['a message', {}, async (page) => {
+      await page.getByRole('button', { name: 'Share', exact: true }).click();
+      await page.locator('#note').waitFor({ state: 'visible' });
+    }],
+    ['the computer turned off', {}, async (page) => {
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight');
+      await expectTurnedOff(page);
+    }],
+    ['a phone', { context: { viewport: { width: 360, height: 740 }, hasTouch: true, isMobile: true } },
+      async () => {}],
+  ].map(([what, options, reach]) => [what, { ...options, realClock: true }, reach]);
+  for (const [what, options, reach] of states) {
+    test(`the accessibility check finds nothing serious on ${what}`, { timeout: 30_000 }, async () => {
+      await withSite(browser, options, async ({ page }) => {
+        await expectPicture(page, []);
+        await reach(page);
+        assert.deepEqual(await seriousFindings(page), []);
+      });
+    });
+  }
+});

@@ -1,0 +1,96 @@
+// The live region's text: a page's text at once, the status rows at once when the dive begins
+// or the depth changes, when due as the minutes go by, and nothing while the text stands still.
+#include "platform/web/spoken_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace divesim {
+namespace {
+
+class CountingDisplay final : public Display {
+ public:
+  void present(const GraphicsScreen& /*screen*/) override { ++presented; }
+  int presented = 0;
+};
+
+using Said = std::pair<std::string, Urgency>;
+
+class SpokenScreenTest : public ::testing::Test {
+ protected:
+  SpokenScreenTest() {
+    screen_.attach_console(console_);
+    screen_.set_mode(1);
+    screen_.set_window(0, -160, 3600, 240, YAxis::down);
+  }
+  void print_at(int row, int column, const std::string& text) {
+    console_.locate(row, column);
+    console_.print_text(text);
+  }
+  // What the spoken screen said when presented the screen as it is now.
+  std::vector<Said> present() {
+    said_.clear();
+    spoken_.present(screen_);
+    return said_;
+  }
+  void status_rows(const std::string& depth, const std::string& minutes) {
+    print_at(22, 1, depth);
+    print_at(22, 10, "depth in ft");
+    print_at(23, 1, minutes);
+    print_at(23, 10, "minutes since start of dive");
+    print_at(24, 1, " 22 ");
+    print_at(24, 10, "minutes remaining at depth");
+  }
+
+  GraphicsScreen screen_;
+  TextConsole console_{screen_};
+  CountingDisplay shown_;
+  std::vector<Said> said_;
+  SpokenScreen spoken_{shown_, console_, [this](const std::string& text, Urgency urgency) {
+                         said_.emplace_back(text, urgency);
+                       }};
+};
+
+TEST_F(SpokenScreenTest, APageIsSaidAtOnceAndOnce) {
+  print_at(2, 1, "This is a dive computer");
+  print_at(20, 5, "hit the spacebar to continue");
+  EXPECT_EQ(present(), (std::vector<Said>{{"This is a dive computer. hit the spacebar to continue.",
+                                           Urgency::at_once}}));
+  EXPECT_EQ(present(), std::vector<Said>{});
+  EXPECT_EQ(shown_.presented, 2) << "every picture goes on to the display";
+  // The next page.
+  screen_.clear();
+  print_at(3, 1, "Keys:");
+  EXPECT_EQ(present(), (std::vector<Said>{{"Keys:", Urgency::at_once}}));
+}
+
+TEST_F(SpokenScreenTest, TheStatusRowsAtOnceForADepthWhenDueForTheMinutes) {
+  print_at(2, 1, "a page");
+  present();
+  screen_.clear();
+  print_at(1, 1, "tissue");  // the dive display's captions are not said
+  console_.set_text_viewport(22, 25);
+  status_rows(" 0 ", " 0 ");
+  EXPECT_EQ(present(), (std::vector<Said>{{"0 depth in ft. 0 minutes since start of dive. 22 "
+                                           "minutes remaining at depth.",
+                                           Urgency::at_once}}));
+  // A bucket's level moves: the status rows stand still, nothing is said.
+  screen_.draw_line(520, -40, 780, -40, 1);
+  EXPECT_EQ(present(), std::vector<Said>{});
+  // A minute goes by.
+  status_rows(" 0 ", " 1 ");
+  EXPECT_EQ(present(), (std::vector<Said>{{"0 depth in ft. 1 minutes since start of dive. 22 "
+                                           "minutes remaining at depth.",
+                                           Urgency::when_due}}));
+  // A key took the dive down.
+  status_rows(" 2 ", " 1 ");
+  EXPECT_EQ(present(), (std::vector<Said>{{"2 depth in ft. 1 minutes since start of dive. 22 "
+                                           "minutes remaining at depth.",
+                                           Urgency::at_once}}));
+}
+
+}  // namespace
+}  // namespace divesim
