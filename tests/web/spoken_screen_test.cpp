@@ -13,7 +13,7 @@ namespace {
 
 class CountingDisplay final : public Display {
  public:
-  void present(const GraphicsScreen& /*screen*/) override { ++presented; }
+  void present(GraphicsScreen& /*screen*/, bool /*paused*/) override { ++presented; }
   int presented = 0;
 };
 
@@ -33,7 +33,7 @@ class SpokenScreenTest : public ::testing::Test {
   // What the spoken screen said when presented the screen as it is now.
   std::vector<Said> present() {
     said_.clear();
-    spoken_.present(screen_);
+    spoken_.present(screen_, false);
     return said_;
   }
   void status_rows(const std::string& depth, const std::string& minutes) {

@@ -10,8 +10,8 @@
 
 namespace divesim {
 
-void SpokenScreen::present(const GraphicsScreen& screen) {
-  shown_.present(screen);
+void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
+  shown_.present(screen, paused);
   // After the dive display's layout the text viewport is the status rows and the line below
   // them; before it, the pages use the whole screen.
   const bool in_dive = console_.viewport_top() == status_first_row;
@@ -21,10 +21,10 @@ void SpokenScreen::present(const GraphicsScreen& screen) {
   const auto count = static_cast<std::size_t>(last - first + 1) * row_px * GraphicsScreen::width_px;
   const std::span<const std::uint8_t> rows = std::span(screen.pixels()).subspan(offset, count);
   const std::span<std::uint8_t> kept = std::span(pixels_).first(count);
-  if (read_ && in_dive == in_dive_ && std::ranges::equal(rows, kept)) {
+  if (read_ && in_dive == in_dive_ && std::equal(rows.begin(), rows.end(), kept.begin())) {
     return;
   }
-  std::ranges::copy(rows, kept.begin());
+  std::copy(rows.begin(), rows.end(), kept.begin());
   const bool moved_on = !read_ || in_dive != in_dive_;
   read_ = true;
   in_dive_ = in_dive;

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "console/display.hpp"
+#include "platform/display.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 
@@ -31,7 +31,7 @@ class SpokenScreen final : public Display {
   SpokenScreen(Display& shown, const TextConsole& console, Say say)
       : shown_(shown), console_(console), say_(std::move(say)) {}
 
-  void present(const GraphicsScreen& screen) override;
+  void present(GraphicsScreen& screen, bool paused) override;
 
   // The rows of the status text, and of the depth among them.
   static constexpr int status_first_row = 22;
