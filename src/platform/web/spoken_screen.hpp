@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/display.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "platform/display.hpp"
 
 namespace divesim {
 
