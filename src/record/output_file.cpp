@@ -137,6 +137,16 @@ std::string followed_links(const std::string& path) {
 void check_output(const std::string& path, const std::optional<FileIdentity>& input,
                   const std::string& input_path, const std::string& what) {
   struct stat status {};
+  if (path == standard_output_name) {
+    // Whatever standard output is (a pipe, a terminal, a file), only never the input.
+    if (input && ::fstat(STDOUT_FILENO, &status) == 0 &&
+        *input == FileIdentity{status.st_dev, status.st_ino}) {
+      throw Fault(Fault::Kind::bad_input,
+                  "will not write " + what + " to standard output: it is the key log " +
+                      quoted_file_name(input_path) + " that the run replays");
+    }
+    return;
+  }
   if (::stat(path.c_str(), &status) != 0) {
     return;  // nothing there yet (or nothing the program can see): writing says what is wrong
   }
@@ -162,8 +172,14 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) 
     throw cannot_write(path, errno);
   }
   int error = write_all(descriptor, bytes);
-  if (error == 0 && replacing && ::fchmod(descriptor, old.st_mode & 07777) != 0) {
-    error = errno;
+  if (error == 0 && replacing) {
+    // Its owner too, where the system lets us (root may; anyone else keeps their own file's).
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      static_cast<void>(::fchown(descriptor, old.st_uid, old.st_gid));
+    }
+    if (::fchmod(descriptor, old.st_mode & 07777) != 0) {
+      error = errno;
+    }
   }
   if (error == 0 && ::fsync(descriptor) != 0) {
     error = errno;

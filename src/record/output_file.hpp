@@ -32,14 +32,15 @@ std::string followed_links(const std::string& path);
 
 // Throws Fault (failed) when `path` exists and is not a regular file (after following links),
 // and Fault (bad_input) when it is `input`, the file the run reads, whose name is `input_path`.
-// `what` names the output in the message: "the picture", "the key log".
+// For "-", standard output may be anything but `input` (`>> dive.keys`). `what` names the
+// output in the message: "the picture", "the key log".
 void check_output(const std::string& path, const std::optional<FileIdentity>& input,
                   const std::string& input_path, const std::string& what);
 
 // Writes `bytes` to the file `path` whole or not at all: into a file of its own beside the file
 // the path leads to, then renamed over it, so that the old file stays as it was until the new
-// one is complete. A file replaced keeps its permission bits; a new one gets 0666 less the
-// umask. Throws Fault (failed) with what went wrong. Check the path with check_output first.
+// one is complete. A file replaced keeps its permission bits (and its owner, where the system
+// allows); a new one gets 0666 less the umask. Throws Fault (failed) with what went wrong. Check the path with check_output first.
 void replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Opens each of the descriptors 0 to 2 that the program was started without on /dev/null, so

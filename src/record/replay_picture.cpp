@@ -78,10 +78,8 @@ std::uint64_t last_tick_of(const CheckedKeyLog& log, const std::optional<std::ui
 }  // namespace
 
 void write_replay_picture(const ReplayPictureRequest& request) {
-  if (request.picture_path != standard_output_name) {
-    check_output(request.picture_path, identity_of_path(request.log_path), request.log_path,
-                 "the picture");
-  }
+  check_output(request.picture_path, identity_of_path(request.log_path), request.log_path,
+               "the picture");
   CheckedKeyLog log = read_key_log_file(request.log_path);
   if (request.at_tick) {
     if (const auto why = unreachable_tick(log.timeline, *request.at_tick)) {

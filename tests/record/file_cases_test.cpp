@@ -56,13 +56,15 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 // Where the program's standard output goes.
-enum class Output : std::uint8_t { file, closed, full };
+// `appended`: appended to the fixture's key log, as `>> dive.keys` does.
+enum class Output : std::uint8_t { file, closed, full, appended };
 
 struct Launch {
   std::vector<std::string> arguments;  // after the program's name
   std::string display;                 // empty: none at all
   Output standard_output = Output::file;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::string appended_to;                // Output::appended: the file
 };
 
 // The program started as a user starts it: standard input on /dev/null, standard output and
@@ -97,7 +99,9 @@ class Program {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above
-    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int full = launch.standard_output == Output::appended
+                         ? open(launch.appended_to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
+                         : open("/dev/full", O_WRONLY | O_CLOEXEC);
     pid_ = fork();
     if (pid_ == 0) {
       // Only async-signal-safe calls from here to exec.
@@ -106,7 +110,7 @@ class Program {
       if (launch.standard_output == Output::closed) {
         close(STDOUT_FILENO);
       } else {
-        dup2(launch.standard_output == Output::full ? full : out[1], STDOUT_FILENO);
+        dup2(launch.standard_output == Output::file ? out[1] : full, STDOUT_FILENO);
       }
       sigset_t none;
       sigemptyset(&none);
@@ -351,6 +355,7 @@ TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
     launch.arguments.push_back(with_folder(argument, folder));
   }
   launch.standard_output = file_case.standard_output;
+  launch.appended_to = folder + "/dive.keys";
   launch.file_size_limit = file_case.file_size_limit;
   Program program(launch);
   EXPECT_EQ(program.wait(), file_case.status) << program.standard_error();
@@ -530,6 +535,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "divesim: will not write the picture to '{}/alias': it is the key log "
                  "'{}/dive.keys' that the run replays",
                  {{"dive.keys", text(good_log)}, {"alias", link_to("dive.keys")}}},
+        FileCase{"TheLogAsStandardOutput",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "-"},
+                 Output::appended,
+                 std::nullopt,
+                 2,
+                 "divesim: will not write the picture to standard output: it is the key log "
+                 "'{}/dive.keys' that the run replays",
+                 {{"dive.keys", text(good_log)}}},
         FileCase{"TheLogAsTheLogToRecordThroughAHardLink",
                  [](const std::string& folder) {
                    make_log(folder);
@@ -629,12 +643,14 @@ INSTANTIATE_TEST_SUITE_P(
 class RecordingFiles : public ::testing::Test {
  protected:
   [[nodiscard]] Launch recording(const std::string& log) const {
-    return {{"--record", log, "--speed", "5"}, xvfb.display_name(), Output::file, std::nullopt};
+    return {{"--record", log, "--speed", "5"}, xvfb.display_name(), Output::file, std::nullopt, {}};
   }
 
   testing::TempFolder temp_folder{"divesim-files"};
   std::string folder = temp_folder.path();
   e2e::XvfbServer xvfb;
+  // Connected throughout: the server resets whenever its last client leaves.
+  e2e::XClient client{xvfb.display_name()};
 };
 
 // An existing log is emptied only once the window is open, and no line of what it held is
@@ -680,7 +696,6 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatu
     Launch launch = recording(log);
     launch.file_size_limit = key_log_preamble().size() + 10;  // no room for a key's line
     Program program(launch);
-    e2e::XClient client(xvfb.display_name());
     std::optional<e2e::XClient::WindowId> window;
     ASSERT_TRUE(eventually([&] {
       window = client.find_window("Dive computer");
