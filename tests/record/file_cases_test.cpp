@@ -98,10 +98,12 @@ class Program {
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // The standard output that is not a pipe: /dev/full, or the file it is appended to.
+    const std::string other_output =
+        launch.standard_output == Output::appended ? launch.appended_to : "/dev/full";
+    const int other_flags = launch.standard_output == Output::appended ? O_APPEND : 0;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above
-    const int full = launch.standard_output == Output::appended
-                         ? open(launch.appended_to.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)
-                         : open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int full = open(other_output.c_str(), O_WRONLY | O_CLOEXEC | other_flags);
     pid_ = fork();
     if (pid_ == 0) {
       // Only async-signal-safe calls from here to exec.
