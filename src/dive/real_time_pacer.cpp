@@ -1,6 +1,8 @@
 // Real-time pacing of the dive loop: wait for the tick's turn, or less when a key is waiting.
 #include "dive/real_time_pacer.hpp"
 
+#include <algorithm>
+
 namespace divesim {
 namespace {
 
@@ -25,7 +27,7 @@ void RealTimePacer::before_tick(std::uint64_t tick) {
     start_ = now - offset_of(tick, period_);
     started_ = true;
   }
-  const Clock::time_point due = due_time(start_, tick, now, period_);
+  const Clock::time_point due = due_time(start_, tick, now, period_, timer_.wake_lateness());
   const Clock::time_point slot_begins = due - period_;
   if (now < slot_begins) {
     timer_.idle_until(slot_begins, TickTimer::WakeOn::deadline);
@@ -41,9 +43,10 @@ void RealTimePacer::before_tick(std::uint64_t tick) {
 
 RealTimePacer::Clock::time_point RealTimePacer::due_time(Clock::time_point& start,
                                                          std::uint64_t tick, Clock::time_point now,
-                                                         Clock::duration period) {
+                                                         Clock::duration period,
+                                                         Clock::duration kept_lateness) {
   const Clock::time_point due = start + offset_of(tick, period);
-  if (now - due > period) {
+  if (now - due > std::max(period, kept_lateness)) {
     start = now - offset_of(tick, period);
     return now;
   }

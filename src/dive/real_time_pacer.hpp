@@ -18,7 +18,9 @@ inline constexpr int default_ticks_per_second = 20;
 // is queued while the pacer waits, or when the tick before it took a key (a depth key shows in
 // the tick after the one that took it). So a key shows within about one period, and a held key
 // cannot speed up the dive or make it drift. A loop that fell more than one period behind (the
-// pause, a stalled machine) moves the schedule to now instead of catching up in a burst.
+// pause, a stalled machine) moves the schedule to now instead of catching up in a burst; or more
+// than the timer's usual wake lateness, when that is longer (the ticks whose time has come when
+// a late wake comes run at once, and the pace holds at speeds whose period is shorter).
 class RealTimePacer final : public Pacer {
  public:
   using Clock = TickTimer::Clock;
@@ -31,11 +33,12 @@ class RealTimePacer final : public Pacer {
   [[nodiscard]] Clock::duration period() const { return period_; }
 
   // The schedule rule on its own: when tick `tick` is due, given the time now; may move `start`.
-  // A tick late by up to one period is due when scheduled (it runs at once and the schedule
-  // holds); one later than that is due now, and `start` moves so that the ticks after it follow
-  // at the steady rate from here.
+  // A tick late by up to one period (or by `kept_lateness`, when longer) is due when scheduled
+  // (it runs at once and the schedule holds); one later than that is due now, and `start` moves
+  // so that the ticks after it follow at the steady rate from here.
   static Clock::time_point due_time(Clock::time_point& start, std::uint64_t tick,
-                                    Clock::time_point now, Clock::duration period);
+                                    Clock::time_point now, Clock::duration period,
+                                    Clock::duration kept_lateness = Clock::duration::zero());
 
  private:
   TickTimer& timer_;

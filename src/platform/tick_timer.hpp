@@ -25,6 +25,10 @@ class TickTimer {
   // Called on the program thread between ticks. Shows the picture the last tick left, then waits
   // until `deadline`; with WakeOn::queued_key it returns as soon as a key is queued.
   virtual void idle_until(Clock::time_point deadline, WakeOn wake) = 0;
+  // How late this timer's wakes may come as a rule (a page's timers fire a few milliseconds
+  // late): the pacer keeps its schedule through that much lateness, as through one period's,
+  // and runs the ticks whose time has come at once.
+  [[nodiscard]] virtual Clock::duration wake_lateness() const { return Clock::duration::zero(); }
 };
 
 }  // namespace divesim

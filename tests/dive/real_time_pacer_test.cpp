@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/key_queue.hpp"
@@ -42,13 +43,17 @@ class FakeTimer final : public TickTimer {
         return;
       }
     }
-    now_ = std::max(now_, deadline);
+    now_ = std::max(now_, deadline + late_wakes);
   }
+  [[nodiscard]] Clock::duration wake_lateness() const override { return usual_lateness; }
 
   void spend(Clock::duration time) { now_ += time; }
   void key_at(Clock::time_point arrival) { key_arrives_ = arrival; }
 
   int idles = 0;
+  // How late each wake at a deadline comes, and how late the timer says its wakes may come.
+  Clock::duration late_wakes = 0ms;
+  Clock::duration usual_lateness = 0ms;
 
  private:
   KeyQueue& keys_;
@@ -131,6 +136,35 @@ TEST(RealTimePacer, ATickLateByUpToOnePeriodKeepsTheSchedule) {
   EXPECT_EQ(run.tick(), first + 150ms);
 }
 
+// A page's timer fires 4 ms late at the least: at 1000 ticks a second each wake comes three
+// periods late. Within the timer's usual lateness the schedule holds and the ticks whose time
+// has come run at once, so the pace is exact; a stall longer than that still moves it.
+TEST(RealTimePacer, LateWakesWithinTheTimersUsualLatenessKeepThePace) {
+  PacedRun run(1000);
+  run.timer.late_wakes = 3ms;
+  run.timer.usual_lateness = 17ms;
+  const Clock::time_point first = run.tick(0ms);
+  Clock::time_point last = first;
+  for (int n = 1; n <= 10'000; ++n) {
+    last = run.tick(0ms);
+    ASSERT_GE(last, first + (n - 1) * 1ms) << "tick " << n + 1 << " before its slot";
+  }
+  EXPECT_LE(last - first, 10'000ms + 4ms) << "10,000 ticks take 10 s";
+
+  const Clock::time_point back = run.tick(20ms) + 20ms;
+  EXPECT_EQ(run.tick(0ms), back) << "a stall longer than the usual lateness";
+  EXPECT_GE(run.tick(0ms), back + 1ms);
+
+  // With the same late wakes and no lateness said, each wake moved the schedule.
+  PacedRun strict(1000);
+  strict.timer.late_wakes = 3ms;
+  const Clock::time_point start = strict.tick(0ms);
+  for (int n = 1; n <= 10'000; ++n) {
+    last = strict.tick(0ms);
+  }
+  EXPECT_GT(last - start, 12'000ms);
+}
+
 TEST(RealTimePacer, AKeyQueuedWhileThePacerWaitsRunsTheNextTickAtOnce) {
   PacedRun run(20);
   const Clock::time_point first = run.tick();
@@ -172,6 +206,22 @@ TEST(DueTime, TickFarBehindIsDueNowAndMovesTheSchedule) {
   const Clock::time_point back = t0 + 20 * 50ms + 7s;
   EXPECT_EQ(RealTimePacer::due_time(start, 20, back, 50ms), back);
   EXPECT_EQ(RealTimePacer::due_time(start, 21, back + 1ms, 50ms), back + 50ms);
+}
+
+TEST(DueTime, TheLongerOfThePeriodAndTheKeptLatenessKeepsTheSchedule) {
+  // {lateness of the tick, period, kept lateness, whether the schedule holds}
+  const std::vector<std::tuple<Clock::duration, Clock::duration, Clock::duration, bool>> cases = {
+      {1ms, 1ms, 0ms, true},    {2ms, 1ms, 0ms, false},   {16ms, 1ms, 17ms, true},
+      {18ms, 1ms, 17ms, false}, {50ms, 50ms, 17ms, true}, {51ms, 50ms, 17ms, false},
+  };
+  for (const auto& [late, period, kept, holds] : cases) {
+    Clock::time_point start = t0;
+    const Clock::time_point due = t0 + 10 * period;
+    EXPECT_EQ(RealTimePacer::due_time(start, 10, due + late, period, kept),
+              holds ? due : due + late)
+        << "late by " << late / 1ms << " ms with a period of " << period / 1ms << " ms";
+    EXPECT_EQ(start == t0, holds);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,11 @@ class CanvasDisplay final : public Display {
 };
 
 // The pacer's clock: the browser's monotonic clock, and an idle wait that shows the picture and
-// then sleeps until the deadline, or until a key is queued when the pacer asks for that.
+// then sleeps until the deadline, or until a key is queued when the pacer asks for that. The
+// browser's timers fire late, by 4 ms at the least once they follow one another: the pacer keeps
+// its schedule through up to one display frame of lateness, and the ticks whose time has come
+// when the page wakes run at once, so every speed keeps its pace; after a longer stall (a hidden
+// tab) the schedule moves on, with no burst of catching up.
 class PageTimer final : public TickTimer {
  public:
   PageTimer(Page& page, GraphicsScreen& screen, Display& display, const KeyQueue& keys)
@@ -34,6 +39,10 @@ class PageTimer final : public TickTimer {
 
   Clock::time_point now() override { return Clock::now(); }
   void idle_until(Clock::time_point deadline, WakeOn wake) override;
+  [[nodiscard]] Clock::duration wake_lateness() const override { return display_frame; }
+
+  // One frame of a 60 Hz display.
+  static constexpr Clock::duration display_frame = std::chrono::microseconds(16'667);
 
  private:
   Page& page_;
