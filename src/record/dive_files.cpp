@@ -29,10 +29,10 @@ void write_output(const std::string& path, const std::string& text) {
 
 void write_dive_files(const DiveFilesRequest& request) {
   const auto input = identity_of_path(request.log_path);
-  if (!request.data_path.empty() && request.data_path != standard_output_name) {
+  if (!request.data_path.empty()) {
     check_output(request.data_path, input, request.log_path, "the data");
   }
-  if (!request.plot_path.empty() && request.plot_path != standard_output_name) {
+  if (!request.plot_path.empty()) {
     check_output(request.plot_path, input, request.log_path, "the chart");
   }
   const CheckedKeyLog log = read_key_log_file(request.log_path);

@@ -103,6 +103,12 @@ with tempfile.TemporaryDirectory() as work:
         check(refused.returncode == status and refused.stderr.decode().startswith(start)
               and one_line(refused.stderr),
               f"{arguments}: status {refused.returncode}, {refused.stderr!r}")
+    # Standard output that is the replayed log itself (>> stop-at-100) is refused too.
+    with open(os.path.join(work, "stop-at-100"), "ab") as appended:
+        into_log = subprocess.run([divesim, "--replay", "stop-at-100", "--data", "-"], cwd=work,
+                                  stdout=appended, stderr=subprocess.PIPE, timeout=60)
+    check(into_log.returncode == 2 and one_line(into_log.stderr),
+          f"--data - into the log: status {into_log.returncode}, {into_log.stderr!r}")
     for left in ("x.csv", "late.csv"):
         check(not os.path.exists(os.path.join(work, left)), f"{left} was written")
     with open(os.path.join(work, "stop-at-100"), encoding="ascii") as own:
