@@ -99,6 +99,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   options.keyboard_tap = kept.keyboard_tap();
   options.kept_runs = &kept;
   options.last_checks = [&kept](int status) { return after_last_checks(kept, status); };
+  options.before_window = [&kept] { kept.begin_recording(); };
   int status = exit_status::success;
   try {
     run_platform(

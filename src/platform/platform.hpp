@@ -42,6 +42,10 @@ struct PlatformOptions {
   // answer; otherwise run_platform returns or throws and main calls it. It must not block and
   // must be safe to call while the program still runs. Empty: the status stays as it is.
   std::function<int(int status)> last_checks;
+  // Main's first step once the backend has a display to show the window on, before the window
+  // opens: the header of a recorded log is written then, so that a run with no display leaves
+  // the log as it was. A Fault it throws ends the run there. Empty: nothing to do.
+  std::function<void()> before_window;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

@@ -39,9 +39,9 @@ class KeptDive final : public KeptRuns {
   // that cannot be written or that another run is recording.
   void open(const std::string& record_path, const std::string& replay_path);
 
-  // Empties the log to record and writes its header to the disk, once the run can begin: the
-  // backend calls it with its window open, before the program starts (attach() does it if
-  // nobody did). Throws Fault (failed) if the header cannot be written; nothing to record,
+  // Empties the log to record and writes its header to the disk, once the run can begin: main
+  // has the backend call it once there is a display, before the window opens (attach() does it
+  // if nobody did). Throws Fault (failed) if the header cannot be written; nothing to record,
   // nothing done.
   void begin_recording();
 

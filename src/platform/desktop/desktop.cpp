@@ -71,6 +71,14 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   if (std::string cause = open_video(); !cause.empty()) {
     throw Fault::illegal_function_call(cause);
   }
+  if (options.before_window) {
+    try {
+      options.before_window();
+    } catch (const Fault&) {
+      SDL_Quit();
+      throw;
+    }
+  }
   Window window;
   const Uint32 first_event = SDL_RegisterEvents(2);
   if (std::string cause = window.open(options);
