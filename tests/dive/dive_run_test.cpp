@@ -9,6 +9,7 @@
 
 #include "dive/dive_loop.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
 
@@ -20,12 +21,9 @@ using testing::ScriptedKeyboard;
 using testing::shown_text;
 namespace key = testing::key;
 
-class DiveRunTest : public ::testing::Test {
+class DiveRunTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
-  DiveRunTest() {
-    screen.attach_console(console);
-    keyboard.record_states();
-  }
+  DiveRunTest() { keyboard.record_states(); }
 
   DiveState run() {
     DiveState state = start_dive(screen, console);
@@ -34,8 +32,6 @@ class DiveRunTest : public ::testing::Test {
     return state;
   }
 
-  GraphicsScreen screen;
-  TextConsole console{screen};
   ScriptedKeyboard keyboard{console};
 };
 

@@ -11,6 +11,7 @@
 #include "model/ambient.hpp"
 #include "presentation/dive_layout.hpp"
 #include "support/raster_picture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
 
@@ -23,9 +24,8 @@ using testing::shown_text;
 namespace key = testing::key;
 
 // The dive display as start-up leaves it, a fresh state, and ticks run one by one.
-struct Dive {
+struct Dive : testing::ScreenAndConsole {
   Dive() {
-    screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
     screen.set_window(0.0F, -160.0F, 3600.0F, 240.0F, YAxis::down);
@@ -50,8 +50,6 @@ struct Dive {
     state.ambient_atm = ambient_atm(depth_ft);
   }
 
-  GraphicsScreen screen;
-  TextConsole console{screen};
   ScriptedKeyboard keyboard{console};
   DiveState state;
   std::uint64_t ticks = 0;

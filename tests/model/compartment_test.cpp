@@ -31,14 +31,38 @@ class CompartmentTest : public ::testing::Test {
   Compartments compartments_{};
 };
 
-TEST_F(CompartmentTest, InitFillsTheFixedTableAndStartsSaturatedAtTheSurface) {
-  constexpr std::array<float, 6> half_lives_min{5.0F, 10.0F, 20.0F, 40.0F, 80.0F, 120.0F};
+// From saturation at the surface (1 atm), held at 99 ft (4 atm): each compartment is half way,
+// at 2.5 atm, after its own half-time of 5, 10, 20, 40, 80 or 120 minutes.
+TEST_F(CompartmentTest, EachHalfTimeHalvesTheGapToTheAmbientPressure) {
+  constexpr std::array<int, 6> half_times_min{5, 10, 20, 40, 80, 120};
+  for (int tick = 1; tick <= 60 * half_times_min.back(); ++tick) {
+    tick_at(99.0F);
+    for (std::size_t n = 1; n <= compartment_count; ++n) {
+      if (tick == 60 * half_times_min.at(n - 1)) {
+        EXPECT_NEAR(compartment(n).tension_atm, 2.5F, 0.002F)
+            << "compartment " << n << " after " << half_times_min.at(n - 1) << " minutes";
+      }
+    }
+  }
+}
+
+// Held at 160 ft every compartment fills: it reads full from the tick its tension first reaches
+// its surfacing ratio (4, 3.4, 2.75, 2.22, 2 and 1.96 atm), and not a tick before.
+TEST_F(CompartmentTest, EachCompartmentIsFullOnceItsTensionReachesItsSurfacingRatio) {
   constexpr std::array<float, 6> ratios{4.0F, 3.4F, 2.75F, 2.22F, 2.0F, 1.96F};
+  std::array<bool, 6> filled{};
+  for (int tick = 1; tick <= 4000; ++tick) {
+    tick_at(160.0F);
+    for (std::size_t n = 1; n <= compartment_count; ++n) {
+      const bool full = compartment(n).time_to_limit_s == full_s;
+      ASSERT_EQ(full, compartment(n).tension_atm >= ratios.at(n - 1))
+          << "compartment " << n << " at tick " << tick << ", tension "
+          << compartment(n).tension_atm;
+      filled.at(n - 1) = filled.at(n - 1) || full;
+    }
+  }
   for (std::size_t n = 1; n <= compartment_count; ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(compartment(n).half_life_min, half_lives_min.at(n - 1));
-    EXPECT_EQ(compartment(n).surfacing_ratio, ratios.at(n - 1));
-    EXPECT_EQ(compartment(n).tension_atm, 1.0F);
+    EXPECT_TRUE(filled.at(n - 1)) << "compartment " << n << " never filled at 160 ft";
   }
 }
 

@@ -12,6 +12,7 @@
 #include "dive/dive_loop.hpp"
 #include "record/key_log_file.hpp"
 #include "run_capture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 #include "support/scripted_keyboard.hpp"
 
@@ -34,9 +35,9 @@ struct HeadlessResult {
 };
 
 HeadlessResult run_headless(const std::string& lines, std::optional<std::uint64_t> at_tick) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   HeadlessResult result;
   result.stop = replay_without_window(checked(lines), at_tick, screen, console);
   result.pixels = screen.pixels();
@@ -59,11 +60,8 @@ GraphicsScreen::Pixels scripted_before_tick(ScriptedKeyboard& keyboard, Graphics
   return pixels;
 }
 
-class HeadlessReplayTest : public ::testing::Test {
+class HeadlessReplayTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
-  HeadlessReplayTest() { screen.attach_console(console); }
-  GraphicsScreen screen;
-  TextConsole console{screen};
   ScriptedKeyboard keyboard{console};
 };
 
@@ -140,9 +138,9 @@ TEST_F(HeadlessReplayTest, EndsWithTheDiveAtTheRightArrow) {
 TEST(ExampleLog, ShowsTheStopAt30FtInThePause) {
   CheckedKeyLog log = read_key_log_file(DIVESIM_EXAMPLES_DIR "/deco-dive.keys");
   EXPECT_EQ(log.timeline.at_rest, KeyPlace::pause(1615));
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   EXPECT_EQ(replay_without_window(std::move(log), std::nullopt, screen, console),
             (HeadlessStop{KeyPlace::pause(1615), false}));
   EXPECT_EQ(shown_text(screen, 22), " 30      depth in ft");

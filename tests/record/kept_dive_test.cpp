@@ -16,6 +16,7 @@
 
 #include "dive/dive_loop.hpp"
 #include "run_capture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/temp_folder.hpp"
 #include "support/time_limits.hpp"
 
@@ -26,10 +27,8 @@ std::string scan(int code) {
   return {'\0', static_cast<char>(code)};
 }
 
-class KeptDiveTest : public ::testing::Test {
+class KeptDiveTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
-  KeptDiveTest() { screen.attach_console(console); }
-
   [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
     std::string path = folder + "/" + name;
     std::ofstream(path) << text;
@@ -45,8 +44,6 @@ class KeptDiveTest : public ::testing::Test {
 
   testing::TempFolder temp_folder{"divesim-kept"};
   std::string folder = temp_folder.path();
-  GraphicsScreen screen;
-  TextConsole console{screen};
 };
 
 // Before each tick, the user's keys for that tick, struck into the platform's side of the chain.

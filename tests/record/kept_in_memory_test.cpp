@@ -17,6 +17,7 @@
 #include "record/key_log.hpp"
 #include "record/key_timeline.hpp"
 #include "run_capture.hpp"
+#include "support/screen_and_console.hpp"
 
 namespace divesim {
 namespace {
@@ -52,9 +53,9 @@ struct PageRun {
 
   // Whether each wait was over when the platform's hook ran.
   std::vector<bool> run(KeptDive& kept) const {
-    GraphicsScreen screen;
-    TextConsole console(screen);
-    screen.attach_console(console);
+    testing::ScreenAndConsole rig;
+    GraphicsScreen& screen = rig.screen;
+    TextConsole& console = rig.console;
     KeyboardSink& tap = *kept.keyboard_tap();
     std::vector<bool> over;
     std::size_t next_wait_key = 0;

@@ -18,6 +18,7 @@
 #include "console/text_console.hpp"
 #include "run_capture.hpp"
 #include "support/decoded_png.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/temp_folder.hpp"
 
 namespace divesim {
@@ -27,10 +28,9 @@ using testing::decode_png;
 using testing::DecodedPng;
 using testing::thrown_fault;
 
-class PngPictureTest : public ::testing::Test {
+class PngPictureTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
   PngPictureTest() {
-    screen.attach_console(console);
     screen.set_mode(1);
     screen.set_background(1);
     // A pattern in which every raster row differs from its neighbours, and a character.
@@ -52,8 +52,6 @@ class PngPictureTest : public ::testing::Test {
 
   testing::TempFolder temp_folder{"divesim-png"};
   std::string folder = temp_folder.path();
-  GraphicsScreen screen;
-  TextConsole console{screen};
 };
 
 // The region whose top-left pixel is (left, top) compared with rows of colour numbers.

@@ -18,6 +18,7 @@
 #include "record/key_recorder.hpp"
 #include "record/key_replay.hpp"
 #include "run_capture.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/scripted_keyboard.hpp"
 #include "user_thread.hpp"
 
@@ -59,9 +60,9 @@ struct RecordedRun {
 
 // The program run with the script's keys struck by a user thread through a recorder.
 RecordedRun record(const std::vector<KeyEvent>& script) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   RecordedRun run;
   run.log_text = key_log_preamble();
   std::mutex log_mutex;
@@ -100,9 +101,9 @@ ReplayedRun replay(const std::string& log_text) {
     throw RunFault("the recorded log does not read: line " + std::to_string(reading.fault->line) +
                    ": " + reading.fault->what);
   }
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   ReplayedRun run;
   PlaceCounter places;
   console.set_wait_hook([&] { run.shots.push_back({places.on_wait(), picture_digest(screen)}); });
@@ -117,9 +118,9 @@ ReplayedRun replay(const std::string& log_text) {
 
 // The same script played by the tests' scripted keyboard straight into the console.
 std::vector<Snapshot> play_scripted(const std::vector<KeyEvent>& script) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   ScriptedKeyboard keyboard(console);
   int waits = 2;
   for (const KeyEvent& event : script) {
@@ -293,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A replay in the window: the user's keys are dropped while the log plays and go on to the run
 // from the first place after the log's last key.
 TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   CheckedKeyLogReading reading =
       read_key_log("divesim-key-log 1\npage 1 x\npage 2 x\ntick 3 down\n");
   ASSERT_EQ(reading.fault, std::nullopt);
@@ -335,9 +336,9 @@ TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
 // program is: each key lands on whichever side of a poll, a wait's start or a tick's start the
 // threads' timing puts it, and the replay still shows the same picture at every place.
 TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   std::string log_text = key_log_preamble();
   KeyRecorder recorder([&](std::string_view line) { log_text.append(line).append("\n"); });
   std::vector<Snapshot> shots;
