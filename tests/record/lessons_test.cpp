@@ -173,5 +173,33 @@ INSTANTIATE_TEST_SUITE_P(Lessons, EachLesson, ::testing::ValuesIn(lesson_ends),
                            return name;
                          });
 
+// The minutes to spare a lesson's text gives, at the tick where it gives them.
+struct MinutesToSpare {
+  const char* name;
+  std::uint64_t tick;
+  float time_left_min;
+  const char* what;
+};
+
+TEST(Lessons, ShowTheMinutesToSpareTheirTextsGive) {
+  const std::vector<MinutesToSpare> promises{
+      {"no-stop-60", 3222, 10.0F, "it leaves 60 ft with 10 minutes to spare"},
+      {"second-dive-long-interval", 2463, 23.0F, "the first dive's 40 minutes at 60 ft end"},
+      {"second-dive-long-interval", 12243, 19.0F, "the second's end with four fewer"},
+      {"bounce-160", 403, 1.0F, "it leaves 160 ft with a minute to spare"},
+  };
+  for (const MinutesToSpare& promise : promises) {
+    SCOPED_TRACE(std::string(promise.name) + ": " + promise.what);
+    const DiveTrace trace = trace_dive(read_key_log_file(lesson_path(promise.name)));
+    ASSERT_GE(trace.ticks.size(), promise.tick);
+    const TickSample& sample = trace.ticks.at(promise.tick - 1);
+    EXPECT_FALSE(sample.stop_latched);
+    EXPECT_EQ(sample.time_left_min, promise.time_left_min);
+    if (promise.tick < trace.ticks.size()) {
+      EXPECT_NE(trace.ticks.at(promise.tick).depth_ft, sample.depth_ft) << "it leaves here";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace divesim
