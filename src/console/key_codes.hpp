@@ -15,5 +15,7 @@ inline constexpr int insert = 82;
 inline constexpr int del = 83;
 inline constexpr int f1 = 59;  // F1 to F10 run from 59 to 68
 inline constexpr int f10 = 68;
+inline constexpr int f11 = 133;  // F11 and F12 lie apart from the other ten
+inline constexpr int f12 = 134;
 
 }  // namespace divesim::scan_code

@@ -82,11 +82,12 @@ void TextConsole::print_number(float value) {
   print_text(format_number(value));
 }
 
-std::string TextConsole::poll_key() {
+KeyText TextConsole::poll_key() {
   return keys_.poll();
 }
 
-void TextConsole::wait_key() {
+void TextConsole::wait_key(WaitKind kind) {
+  wait_kind_ = kind;
   keys_.wait_for_key_down([this] {
     if (wait_hook_) {
       wait_hook_();

@@ -1,14 +1,21 @@
 // The 40 x 25 text grid over the screen: cursor, viewport, printing, numbers, keyboard.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "console/console_surface.hpp"
 #include "console/key_queue.hpp"
+#include "console/key_text.hpp"
 
 namespace divesim {
+
+// Which of the program's key waits a wait is: one of the opening pages, held until a key, or the
+// dive's pause (the left arrow). The recorder and the replay place a wait's keys by it; the
+// desktop's window title says the pause.
+enum class WaitKind : std::uint8_t { page, pause };
 
 // Rows and columns count from 1 at the top left. The console keeps no copy of what it printed:
 // the surface's pixels are the only record. It always paints with ink 3 on paper 0.
@@ -44,9 +51,12 @@ class TextConsole {
   static std::string format_number(float value);
 
   // The oldest queued key text, or the empty text. Never waits.
-  std::string poll_key();
-  // Returns when a key goes down after the call began; takes nothing from the queue.
-  void wait_key();
+  KeyText poll_key();
+  // Returns when a key goes down after the call began; takes nothing from the queue. `kind`
+  // says which wait of the program it is, for the hooks (wait_kind()).
+  void wait_key(WaitKind kind);
+  // The kind of the wait in progress, or of the last one; a page before the first wait.
+  [[nodiscard]] WaitKind wait_kind() const { return wait_kind_; }
   // Runs on the program thread each time wait_key has begun waiting, before it blocks. The
   // desktop program shows the picture there; scripted keyboards deliver the key that ends it.
   void set_wait_hook(std::function<void()> hook);
@@ -69,6 +79,7 @@ class TextConsole {
   ConsoleSurface& surface_;
   KeyQueue keys_;
   std::function<void()> wait_hook_;
+  WaitKind wait_kind_ = WaitKind::page;
   int cursor_row_ = 1;
   int cursor_column_ = 1;  // 41: the last character filled column 40, the line is not yet ended
   int viewport_top_ = 1;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "console/key_codes.hpp"
 #include "model/decompression_stop.hpp"
@@ -24,7 +25,8 @@ float incremented(float value) {
 }
 
 // Rows 22 to 24. Nothing is blanked first: a shorter value leaves the tail of a longer one.
-void print_status_rows(DiveState& state, TextConsole& console) {
+// `shortest_time_s` is the model's shortest time to limit of this tick, in seconds.
+void print_status_rows(DiveState& state, TextConsole& console, float shortest_time_s) {
   console.locate(22, 1);
   console.print_number(state.depth_ft);
   console.locate(22, 10);
@@ -35,9 +37,8 @@ void print_status_rows(DiveState& state, TextConsole& console) {
   console.print_text("minutes since start of dive");
   console.locate(24, 1);
 
-  // The field held the model's seconds until here; from here on it holds the whole minutes.
-  const auto shortest_minutes = static_cast<float>(std::floor(
-      static_cast<double>(state.shortest_time) / static_cast<double>(seconds_per_minute)));
+  const auto shortest_minutes = static_cast<float>(
+      std::floor(static_cast<double>(shortest_time_s) / static_cast<double>(seconds_per_minute)));
   state.shortest_time = shortest_minutes;
   // A full compartment switches row 24 to the stop for the rest of the run.
   if (shortest_minutes < 0.0F) {
@@ -89,19 +90,20 @@ TickOutcome run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& cons
     compartment.previous_tension_atm = compartment.tension_atm;
   }
   update_compartments(state.compartments, state.ambient_atm);
-  state.shortest_time = find_shortest_time(state.compartments);  // seconds, until row 24
+  const float shortest_time_s = find_shortest_time(state.compartments);
 
-  print_status_rows(state, console);
+  print_status_rows(state, console, shortest_time_s);
   advance_clocks(state);
   draw_bucket_levels(screen, state.compartments);
 
   // At most one key per tick; its depth change takes effect in the next tick. The four tests
   // are independent of one another.
   state.last_key = console.poll_key();
-  if (state.last_key.size() != 2) {
+  const std::optional<int> scan_code = state.last_key.scan_code();
+  if (!scan_code) {
     return TickOutcome::go_on;
   }
-  const int code = static_cast<unsigned char>(state.last_key[1]);
+  const int code = *scan_code;
   if (code == scan_code::up_arrow) {
     ascend_step(state);
   }
@@ -110,7 +112,7 @@ TickOutcome run_tick(DiveState& state, GraphicsScreen& screen, TextConsole& cons
   }
   if (code == scan_code::left_arrow) {
     // The key that ends the pause stays queued and is taken by the next tick's poll.
-    console.wait_key();
+    console.wait_key(WaitKind::pause);
   }
   return code == scan_code::right_arrow ? TickOutcome::ended : TickOutcome::go_on;
 }

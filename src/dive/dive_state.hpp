@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/key_text.hpp"
 #include "model/compartment.hpp"
 
 namespace divesim {
@@ -12,14 +13,16 @@ struct DiveState {
   float depth_ft = 0.0F;  // 0, 2, ... 160
   float ambient_atm = 1.0F;
   Compartments compartments{};
-  float shortest_time = 0.0F;  // seconds from the model, then whole minutes in the same tick
+  // Whole minutes: the floor of the model's shortest time to limit, in seconds, of this tick
+  // over 60 (1000 for "no limit", negative once a compartment is full).
+  float shortest_time = 0.0F;
   float stop_depth_ft = 0.0F;
   float plot_x_s = 0.0F;      // 0 ... 3599
   float deco_latched = 0.0F;  // 0 or 1; never cleared once set
   float plot_colour = 3.0F;   // 3, 2, 1, 3, ... one step per sweep
   float second_in_minute = 0.0F;
   float minutes_elapsed = 0.0F;
-  std::string last_key;
+  KeyText last_key;
 };
 
 inline constexpr float deepest_ft = 160.0F;

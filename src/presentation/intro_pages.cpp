@@ -70,7 +70,7 @@ void show_intro_pages(GraphicsScreen& screen, TextConsole& console) {
   for (const std::string_view line : intro_page_lines) {
     console.print_text(line);
   }
-  console.wait_key();
+  console.wait_key(WaitKind::page);
 
   screen.clear();
   for (const WorldSegment& segment : key_help_segments) {
@@ -80,7 +80,7 @@ void show_intro_pages(GraphicsScreen& screen, TextConsole& console) {
     console.locate(label.row, label.column);
     console.print_text(label.text);
   }
-  console.wait_key();
+  console.wait_key(WaitKind::page);
 }
 
 }  // namespace divesim

@@ -19,8 +19,6 @@ std::string scan_code_text(int scan_code) {
 constexpr std::array<int, 26> letter_scan_codes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                    31, 20, 22, 47, 17, 45, 21, 44};
-constexpr int f11_scan_code = 133;
-constexpr int f12_scan_code = 134;
 
 std::vector<NamedKey> build_named_keys() {
   std::vector<NamedKey> keys;
@@ -66,8 +64,8 @@ std::vector<NamedKey> build_named_keys() {
   for (int number = 1; number <= 10; ++number) {
     keys.push_back({"f" + std::to_string(number), scan_code_text(scan_code::f1 + number - 1)});
   }
-  keys.push_back({"f11", scan_code_text(f11_scan_code)});
-  keys.push_back({"f12", scan_code_text(f12_scan_code)});
+  keys.push_back({"f11", scan_code_text(scan_code::f11)});
+  keys.push_back({"f12", scan_code_text(scan_code::f12)});
   for (std::size_t letter = 0; letter < letter_scan_codes.size(); ++letter) {
     keys.push_back({std::string("alt-") + static_cast<char>('a' + letter),
                     scan_code_text(letter_scan_codes[letter])});

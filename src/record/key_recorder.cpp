@@ -17,8 +17,8 @@ void KeyRecorder::attach(TextConsole& console, Pacer& inner) {
   console_ = &console;
   inner_ = &inner;
   program_thread_ = std::this_thread::get_id();
-  console.set_wait_hook([this, previous = console.wait_hook()] {
-    on_wait_begun();
+  console.set_wait_hook([this, &console, previous = console.wait_hook()] {
+    on_wait_begun(console.wait_kind());
     if (previous) {
       previous();
     }
@@ -77,10 +77,9 @@ bool KeyRecorder::write_failed() const {
   return write_failed_;
 }
 
-void KeyRecorder::on_wait_begun() {
-  // The waits before the first tick are the two pages; every later one is a pause.
-  open_door(ticks_begun_ == 0 ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
-                              : KeyPlace::pause(ticks_begun_));
+void KeyRecorder::on_wait_begun(WaitKind kind) {
+  open_door(kind == WaitKind::page ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
+                                   : KeyPlace::pause(ticks_begun_));
 }
 
 void KeyRecorder::open_door(KeyPlace place) {

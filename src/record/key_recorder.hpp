@@ -63,7 +63,7 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   [[nodiscard]] bool write_failed() const;
 
  private:
-  void on_wait_begun();
+  void on_wait_begun(WaitKind kind);
   void open_door(KeyPlace place);
   void close_door();
   // Holds `lock` until the door is open (or the recorder is detached).

@@ -13,8 +13,8 @@ void KeyReplay::attach(TextConsole& console, Pacer& inner, KeyboardSink& keys) {
   queue_ = &console.key_queue();
   // The wait's keys are delivered before the hook it had, so that a hook that blocks until the
   // wait is over (the web page's) finds it over.
-  console.set_wait_hook([this, previous = console.wait_hook()] {
-    on_wait_begun();
+  console.set_wait_hook([this, &console, previous = console.wait_hook()] {
+    on_wait_begun(console.wait_kind());
     if (previous) {
       previous();
     }
@@ -55,12 +55,12 @@ bool KeyReplay::begin_tick(std::uint64_t tick) {
   return true;
 }
 
-void KeyReplay::on_wait_begun() {
+void KeyReplay::on_wait_begun(WaitKind kind) {
   if (stopped_at_) {
     keys_->report_key_down();  // winding down to where the driver stops the run
     return;
   }
-  const KeyPlace place = ticks_begun_ == 0
+  const KeyPlace place = kind == WaitKind::page
                              ? KeyPlace::page(static_cast<std::uint64_t>(++pages_begun_))
                              : KeyPlace::pause(ticks_begun_);
   if (!end_if_over(place)) {

@@ -68,7 +68,7 @@ class KeyReplay final : public KeyboardSink, public Pacer {
   [[nodiscard]] bool handed_back() const { return handed_back_.load(); }
 
  private:
-  void on_wait_begun();
+  void on_wait_begun(WaitKind kind);
   // True when every key has been delivered: the log is over at `place`. Hands the keyboard back,
   // or in stop mode marks the stop where the run has come to rest.
   bool end_if_over(KeyPlace place);

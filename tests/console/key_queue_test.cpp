@@ -285,7 +285,7 @@ TEST_F(ConsoleKeys, TheDownArrowThatEndsAWaitIsPolledNext) {
     ++hook_calls;
     console_.keyboard().push_key(down_arrow);
   });
-  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(WaitKind::page); }));
   EXPECT_EQ(hook_calls, 1);
   EXPECT_EQ(console_.poll_key(), down_arrow);
   EXPECT_EQ(console_.poll_key(), "");
@@ -298,8 +298,8 @@ TEST_F(ConsoleKeys, AWaitTakesNothingFromTheQueue) {
     ++hook_calls;
     console_.keyboard().push_key(std::string(1, static_cast<char>('0' + hook_calls)));
   });
-  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
-  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(WaitKind::page); }));
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(WaitKind::page); }));
   EXPECT_EQ(hook_calls, 2) << "the hook runs once for each wait";
   EXPECT_EQ(console_.poll_key(), "a");
   EXPECT_EQ(console_.poll_key(), "1");
@@ -316,13 +316,13 @@ TEST_F(ConsoleKeys, AHookCanTellWhetherAHookBeforeItHasEndedTheWait) {
     console_.keyboard().report_key_down();
     over.push_back(console_.key_queue().wait_is_over());
   });
-  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(WaitKind::page); }));
   EXPECT_EQ(over, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ConsoleKeys, ShiftAloneEndsAWaitAndLeavesTheQueueEmpty) {
   console_.set_wait_hook([&] { console_.keyboard().report_key_down(); });
-  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(); }));
+  EXPECT_TRUE(ends_by_itself(console_.keyboard(), [&] { console_.wait_key(WaitKind::page); }));
   EXPECT_EQ(console_.poll_key(), "");
 }
 
@@ -336,7 +336,7 @@ TEST_F(ConsoleKeys, AWaitWithoutAHookEndsOnAPressFromTheKeyboardThread) {
       std::this_thread::yield();
     }
   });
-  console_.wait_key();
+  console_.wait_key(WaitKind::page);
   ended = true;
   keyboard.join();
   EXPECT_EQ(console_.poll_key(), "");

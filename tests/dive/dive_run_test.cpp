@@ -138,7 +138,7 @@ TEST_P(PageKeysTest, AreTakenByTheFirstTwoTicks) {
   std::vector<std::string> polled;
   std::vector<float> depth_ft;
   for (std::size_t tick = 1; tick < after.size() && tick <= 2; ++tick) {
-    polled.push_back(after[tick].last_key);
+    polled.push_back(after[tick].last_key.text());
     depth_ft.push_back(after[tick].depth_ft);
   }
   EXPECT_EQ(polled, keys.polled);

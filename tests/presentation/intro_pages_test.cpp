@@ -217,7 +217,8 @@ TEST_P(PageKeysTest, KeysThatEndThePagesStayQueuedInOrder) {
 
   EXPECT_EQ(keyboard.waits_begun(), 2);
   std::vector<std::string> queued;
-  for (std::string text = console.poll_key(); !text.empty(); text = console.poll_key()) {
+  for (std::string text = console.poll_key().text(); !text.empty();
+       text = console.poll_key().text()) {
     queued.push_back(text);
   }
   EXPECT_EQ(queued, keys.left_queued);

@@ -72,7 +72,7 @@ class FloodPacer final : public Pacer {
       ++monitor_.ticks;
       monitor_.in_wait = false;
       if (!state.last_key.empty()) {
-        monitor_.taken.push_back(state.last_key);
+        monitor_.taken.push_back(state.last_key.text());
       }
       monitor_.largest_queue = std::max(monitor_.largest_queue, queued);
       monitor_.depth_in_range =
@@ -298,7 +298,7 @@ TEST(KeyFlood, KeysStruckFromAnotherThreadKeepTheirOrderAndEveryPauseEnds) {
   {
     const std::lock_guard lock(monitor.mutex);
     monitor.done = true;
-    monitor.taken.push_back(final_state.last_key);
+    monitor.taken.push_back(final_state.last_key.text());
   }
   monitor.changed.notify_all();
   keyboard_thread.join();

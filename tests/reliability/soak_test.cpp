@@ -343,7 +343,7 @@ class SoakDriver final : public Pacer {
     if (ticks > 0) {
       take_expected_key();
       if (state.last_key != taken_.text()) {
-        fail("tick ", t, " took a key of ", state.last_key.size(),
+        fail("tick ", t, " took a key of ", state.last_key.text().size(),
              " characters, not the one expected");
       }
       if (taken_.length == 2) {

@@ -99,7 +99,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   screen.attach_console(console);
   WindowDisplay display(exchange);
   DesktopTimer timer(screen, display, console.key_queue(), window.frame_interval());
-  console.set_wait_hook([&timer] { timer.on_key_wait(); });
+  console.set_wait_hook([&timer, &console] { timer.on_key_wait(console.wait_kind()); });
 
   // The screen as it is before the program sets its mode.
   display.present(screen, false);

@@ -7,6 +7,7 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
+#include "console/text_console.hpp"
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/display.hpp"
 #include "platform/tick_timer.hpp"
@@ -43,12 +44,7 @@ class DesktopTimer final : public TickTimer {
                Clock::duration frame_interval)
       : screen_(screen), display_(display), keys_(keys), frame_interval_(frame_interval) {}
 
-  // The pacer asks for the time before every tick, and the pages before the first tick never do;
-  // so a key wait after the first call is the pause.
-  Clock::time_point now() override {
-    ticking_ = true;
-    return Clock::now();
-  }
+  Clock::time_point now() override { return Clock::now(); }
 
   void idle_until(Clock::time_point deadline, WakeOn wake) override {
     const Clock::time_point now = Clock::now();
@@ -64,11 +60,9 @@ class DesktopTimer final : public TickTimer {
     static_cast<void>(wait(deadline, wake));
   }
 
-  // The console's key wait: the picture at once, whatever the frame rate. A wait once the ticks
-  // have begun is the pause.
-  void on_key_wait() { show(Clock::now(), ticking_); }
-
-  [[nodiscard]] bool ticking() const { return ticking_; }
+  // The console's key wait: the picture at once, whatever the frame rate, and the window title
+  // says whether it is the pause.
+  void on_key_wait(WaitKind kind) { show(Clock::now(), kind == WaitKind::pause); }
 
  private:
   void show(Clock::time_point now, bool paused) {
@@ -91,7 +85,6 @@ class DesktopTimer final : public TickTimer {
   const KeyQueue& keys_;
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};
-  bool ticking_ = false;
 };
 
 }  // namespace divesim

@@ -46,9 +46,9 @@ int scan_code_of_key(Key key) {
     case Key::del:
       return scan_code::del;
     case Key::f11:
-      return 133;
+      return scan_code::f11;
     case Key::f12:
-      return 134;
+      return scan_code::f12;
     default:
       break;
   }
