@@ -80,7 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"Page Down", "PageDown", "PageDown", {}, scan(81)},
         PressCase{"Insert", "Insert", "Insert", {}, scan(82)},
         PressCase{"Delete", "Delete", "Delete", {}, scan(83)},
-        PressCase{"F1", "F1", "F1", {}, scan(59)}, PressCase{"F10", "F10", "F10", {}, scan(68)},
         PressCase{"Enter", "Enter", "Enter", {}, "\r"},
         PressCase{"keypad Enter", "NumpadEnter", "Enter", {}, "\r"},
         PressCase{"Escape", "Escape", "Escape", {}, "\x1b"},
@@ -90,21 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"a digit", "Digit7", "7", {}, "7"},
         PressCase{"punctuation", "Digit5", "%", {.shift = true}, "%"},
         PressCase{"a letter on another layout", "KeyQ", "a", {}, "a"},
-        PressCase{"Ctrl with a letter", "KeyC", "c", {.ctrl = true}, std::string(1, '\3')},
-        PressCase{
-            "Ctrl with a letter of the layout", "KeyQ", "a", {.ctrl = true}, std::string(1, '\1')},
-        PressCase{"Ctrl with Shift and a letter",
-                  "KeyZ",
-                  "Z",
-                  {.shift = true, .ctrl = true},
-                  std::string(1, '\32')},
-        PressCase{"Ctrl with a digit types nothing", "Digit1", "1", {.ctrl = true}, "down"},
-        PressCase{"Alt with a letter", "KeyA", "a", {.alt = true}, scan(30)},
-        PressCase{"Alt with a letter that types another character",
-                  "KeyZ",
-                  "\xce\xa9",
-                  {.alt = true},
-                  scan(44)},
         PressCase{"a character outside 32 to 126 types nothing", "KeyE", "\xc3\xa9", {}, "down"},
         PressCase{"a dead key", "BracketLeft", "Dead", {}, "down"},
         PressCase{"Caps Lock", "CapsLock", "CapsLock", {}, "down"}));
@@ -172,43 +156,75 @@ TEST(BrowserKeyboard, F11AndAltWithEnterSwitchFullScreenAndReachTheProgramNotAtA
   EXPECT_TRUE(sink.calls.empty());
 }
 
-TEST(BrowserKeyboard, TheBrowserKeepsItsReloadAndDeveloperToolsKeys) {
+// Zoom (which low-vision users need), find, print, the address bar, back and forward, reload,
+// the developer tools, help, the menu bar, and Tab, which moves the focus through the controls.
+TEST(BrowserKeyboard, TheBrowserKeepsItsKeys) {
   struct Case {
     const char* what;
     BrowserKeyEvent event;
   };
   const std::vector<Case> cases = {
-      {"F5", event("F5", "F5")},
+      {"Ctrl+=", event("Equal", "=", {.ctrl = true})},
+      {"Ctrl+-", event("Minus", "-", {.ctrl = true})},
+      {"Ctrl+0", event("Digit0", "0", {.ctrl = true})},
+      {"Ctrl+F", event("KeyF", "f", {.ctrl = true})},
+      {"Ctrl+P", event("KeyP", "p", {.ctrl = true})},
+      {"Ctrl+L", event("KeyL", "l", {.ctrl = true})},
       {"Ctrl+R", event("KeyR", "r", {.ctrl = true})},
+      {"Ctrl+C", event("KeyC", "c", {.ctrl = true})},
       {"Ctrl+Shift+R", event("KeyR", "R", {.shift = true, .ctrl = true})},
-      {"F12", event("F12", "F12")},
       {"Ctrl+Shift+I", event("KeyI", "I", {.shift = true, .ctrl = true})},
-      {"Ctrl+Shift+J", event("KeyJ", "J", {.shift = true, .ctrl = true})},
-      {"Ctrl+Shift+C", event("KeyC", "C", {.shift = true, .ctrl = true})},
+      {"Ctrl with an arrow", event("ArrowDown", "ArrowDown", {.ctrl = true})},
+      {"Ctrl+Enter", event("Enter", "Enter", {.ctrl = true})},
+      {"Alt+Left", event("ArrowLeft", "ArrowLeft", {.alt = true})},
+      {"Alt+Right", event("ArrowRight", "ArrowRight", {.alt = true})},
+      {"Alt with a letter", event("KeyA", "a", {.alt = true})},
+      {"Alt with a letter that types another character", event("KeyZ", "\xce\xa9", {.alt = true})},
+      {"Ctrl+Alt+Enter", event("Enter", "Enter", {.ctrl = true, .alt = true})},
       {"Meta with a letter", event("KeyR", "r", {.meta = true})},
-      // Tab moves the focus through the page's controls, as everywhere on the web.
+      {"Meta itself", event("MetaLeft", "Meta", {.meta = true})},
+      {"F1", event("F1", "F1")},
+      {"F5", event("F5", "F5")},
+      {"F6", event("F6", "F6")},
+      {"F10", event("F10", "F10")},
+      {"F12", event("F12", "F12")},
+      {"Shift+F10", event("F10", "F10", {.shift = true})},
       {"Tab", event("Tab", "Tab")},
       {"Shift+Tab", event("Tab", "Tab", {.shift = true})},
   };
   for (const Case& c : cases) {
     RecordingSink sink;
     BrowserKeyboard keyboard(sink);
+    EXPECT_TRUE(is_browser_key(c.event)) << c.what;
     EXPECT_FALSE(keyboard.on_key_down(c.event).prevent_default) << c.what;
+    keyboard.on_key_up(c.event);
     EXPECT_TRUE(sink.calls.empty()) << c.what;
+  }
+  // The dive's keys, the modifiers themselves and the page's full-screen keys are not.
+  for (const BrowserKeyEvent& own :
+       {event("ArrowDown", "ArrowDown"), event("Space", " "), event("KeyQ", "Q", {.shift = true}),
+        event("Enter", "Enter"), event("Escape", "Escape"), event("F11", "F11"),
+        event("Enter", "Enter", {.alt = true}), event("ShiftLeft", "Shift", {.shift = true}),
+        event("ControlLeft", "Control", {.ctrl = true}), event("AltLeft", "Alt", {.alt = true})}) {
+    EXPECT_FALSE(is_browser_key(own)) << own.code;
   }
   // Ctrl held for a browser key has been used: it does not count by itself afterwards.
   RecordingSink sink;
   BrowserKeyboard keyboard(sink);
   keyboard.on_key_down(event("ControlLeft", "Control", {.ctrl = true}));
-  keyboard.on_key_down(event("KeyR", "r", {.ctrl = true}));
+  keyboard.on_key_down(event("Equal", "=", {.ctrl = true}));
   keyboard.on_key_up(event("ControlLeft", "Control"));
+  keyboard.on_key_down(event("AltLeft", "Alt", {.alt = true}));
+  keyboard.on_key_down(event("ArrowLeft", "ArrowLeft", {.alt = true}));
+  keyboard.on_key_up(event("AltLeft", "Alt"));
   keyboard.on_key_down(event("ShiftLeft", "Shift", {.shift = true}));
   keyboard.on_key_down(event("Tab", "Tab", {.shift = true}));
   keyboard.on_key_up(event("ShiftLeft", "Shift"));
-  EXPECT_TRUE(sink.calls.empty()) << "nor does Shift held for Shift+Tab";
-  // Without Shift, Ctrl+C and Ctrl+I are the program's.
-  keyboard.on_key_down(event("KeyC", "c", {.ctrl = true}));
-  EXPECT_EQ(sink.calls, std::vector<std::string>{std::string(1, '\3')});
+  EXPECT_TRUE(sink.calls.empty()) << "nor does Alt held for Alt+Left, or Shift for Shift+Tab";
+  // Ctrl pressed and released alone still counts.
+  keyboard.on_key_down(event("ControlLeft", "Control", {.ctrl = true}));
+  keyboard.on_key_up(event("ControlLeft", "Control"));
+  EXPECT_EQ(sink.calls, std::vector<std::string>{"down"});
 }
 
 TEST(BrowserKeyboard, OnScreenButtonsGiveTheTextsOfTheirKeys) {

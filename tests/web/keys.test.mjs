@@ -69,10 +69,10 @@ describe('keys', () => {
       // Key as Playwright names it, and as the native renderer does.
       const keys = [
         ['Home', 'home'], ['End', 'end'], ['PageUp', 'pgup'], ['PageDown', 'pgdn'],
-        ['Insert', 'ins'], ['Delete', 'del'], ['F1', 'f1'], ['F10', 'f10'], ['Escape', 'esc'],
+        ['Insert', 'ins'], ['Delete', 'del'], ['Escape', 'esc'],
         ['Enter', 'enter'], ['NumpadEnter', 'enter'], ['Backspace', 'bs'],
         ['KeyQ', 'q'], ['Shift+KeyQ', 'Q'], ['Digit7', '7'], ['Numpad7', '7'], ['Space', 'space'],
-        ['Control+KeyA', 'ctrl+a'], ['Alt+KeyA', 'alt+a'], ['F11', null],
+        ['F11', null],
       ];
       for (const [name, native] of keys) {
         await expectPicture(page, []);
@@ -180,15 +180,46 @@ describe('keys', () => {
     });
   });
 
-  test('the browser keeps its reload and developer-tools keys', async () => {
+  test('the browser keeps its keys: every one with Ctrl, Alt or Meta, F1 to F10 and F12', async () => {
+    // [what, KeyboardEvent fields]
+    const browserKeys = [
+      ['Ctrl+= (zoom in)', { code: 'Equal', key: '=', ctrlKey: true }],
+      ['Ctrl+- (zoom out)', { code: 'Minus', key: '-', ctrlKey: true }],
+      ['Ctrl+0 (zoom reset)', { code: 'Digit0', key: '0', ctrlKey: true }],
+      ['Ctrl+F (find)', { code: 'KeyF', key: 'f', ctrlKey: true }],
+      ['Ctrl+P (print)', { code: 'KeyP', key: 'p', ctrlKey: true }],
+      ['Ctrl+L (address bar)', { code: 'KeyL', key: 'l', ctrlKey: true }],
+      ['Ctrl+R (reload)', { code: 'KeyR', key: 'r', ctrlKey: true }],
+      ['Ctrl+Shift+I (developer tools)', { code: 'KeyI', key: 'I', ctrlKey: true, shiftKey: true }],
+      ['Ctrl+Down', { code: 'ArrowDown', key: 'ArrowDown', ctrlKey: true }],
+      ['Alt+Left (back)', { code: 'ArrowLeft', key: 'ArrowLeft', altKey: true }],
+      ['Alt+Right (forward)', { code: 'ArrowRight', key: 'ArrowRight', altKey: true }],
+      ['Alt+D', { code: 'KeyD', key: 'd', altKey: true }],
+      ['Meta+R', { code: 'KeyR', key: 'r', metaKey: true }],
+      ...['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F12']
+        .map((name) => [name, { code: name, key: name }]),
+    ];
     await withSite(browser(), {}, async (site) => {
       const { page } = site;
       await expectPicture(page, []);
-      // Had F5 or F12 reached the program, the first of them would have ended the page.
-      assert.deepEqual(await strikeAtOnce(page, ['f5', 'f12']), [false, false]);
-      await page.keyboard.press('Space');
+      // Had any of them reached the program, the first would have ended the page.
+      const prevented = await page.evaluate((keys) => keys.map(([, fields]) => {
+        const down = new KeyboardEvent('keydown', { ...fields, bubbles: true, cancelable: true });
+        window.dispatchEvent(down);
+        window.dispatchEvent(new KeyboardEvent('keyup', { ...fields, bubbles: true,
+          cancelable: true }));
+        return down.defaultPrevented;
+      }), browserKeys);
+      assert.deepEqual(browserKeys.map(([what], i) => [what, prevented[i]]).filter(([, kept]) => kept),
+        [], 'keys the page kept from the browser');
+      await advance(page, 10 * period_ms);
+      await expectPicture(page, []);
+      // A modifier pressed and released alone is still the page's, and ends a page (a key going
+      // down with no text, as Shift alone is for the native program).
+      await page.keyboard.press('Control');
+      await expectPicture(page, ['wait:shift']);
       await page.keyboard.press('ArrowLeft');
-      await expectPicture(page, ['wait:space', 'wait:left']);
+      await expectPicture(page, ['wait:shift', 'wait:left']);
     });
   });
 

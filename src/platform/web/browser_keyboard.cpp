@@ -107,14 +107,20 @@ KeyPress key_press_of(const BrowserKeyEvent& event, bool left_alt_down, bool rig
 }
 
 bool is_browser_key(const BrowserKeyEvent& event) {
-  if (event.meta || event.code == "F5" || event.code == "F12" || event.code == "Tab") {
+  const Key key = key_of_code(event.code);
+  // Shift, Ctrl and Alt themselves are the page's: pressed and released alone they end a wait.
+  if (is_modifier(key)) {
+    return false;
+  }
+  // The page's full-screen keys.
+  if (key == Key::f11 || ((key == Key::enter || key == Key::keypad_enter) && event.alt &&
+                          !event.ctrl && !event.meta)) {
+    return false;
+  }
+  if (event.ctrl || event.alt || event.meta || key == Key::tab) {
     return true;
   }
-  if (event.ctrl && !event.alt && event.code == "KeyR") {
-    return true;
-  }
-  return event.ctrl && event.shift && !event.alt &&
-         (event.code == "KeyI" || event.code == "KeyJ" || event.code == "KeyC");
+  return key >= Key::f1 && key <= Key::f12;
 }
 
 KeyOutcome BrowserKeyboard::on_key_down(const BrowserKeyEvent& event) {
@@ -124,8 +130,12 @@ KeyOutcome BrowserKeyboard::on_key_down(const BrowserKeyEvent& event) {
     left_alt_down_ = true;
   } else if (press.key == Key::right_alt) {
     right_alt_down_ = true;
+    alt_graph_down_ = event.key == "AltGraph";
   }
-  if (is_browser_key(event)) {
+  // A character typed with AltGr (which some systems report as Ctrl with Alt) is typing, not a
+  // browser's key.
+  const bool typed_with_alt_graph = alt_graph_down_ && typed_character(event.key) != 0;
+  if (is_browser_key(event) && !typed_with_alt_graph) {
     return {};
   }
   if (const WindowCommand command = window_command_of_press(press);
@@ -158,6 +168,7 @@ KeyOutcome BrowserKeyboard::on_key_up(const BrowserKeyEvent& event) {
     left_alt_down_ = false;
   } else if (key == Key::right_alt) {
     right_alt_down_ = false;
+    alt_graph_down_ = false;
   }
   if (taps_.on_key_up(key)) {
     sink_->report_key_down();
@@ -169,6 +180,7 @@ void BrowserKeyboard::on_focus_lost() {
   taps_ = ModifierTaps{};
   left_alt_down_ = false;
   right_alt_down_ = false;
+  alt_graph_down_ = false;
 }
 
 void BrowserKeyboard::on_button(Key key) {

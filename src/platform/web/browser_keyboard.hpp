@@ -24,10 +24,11 @@ struct BrowserKeyEvent {
 // letters by what the layout puts on the key, as event.key says.
 KeyPress key_press_of(const BrowserKeyEvent& event, bool left_alt_down, bool right_alt_down);
 
-// The keys the browser keeps for itself: reload (F5, Ctrl+R), its developer tools (F12,
-// Ctrl+Shift+I, J or C), every combination with the Meta key, and Tab, with or without Shift,
-// which moves the focus through the page's controls. They reach the program not at all, and
-// the page lets the browser act on them.
+// The keys the browser keeps for itself: every key with Ctrl, Alt or Meta held (zoom, find,
+// print, the address bar, back and forward, reload, ...), F1 to F10 and F12, and Tab, with or
+// without Shift, which moves the focus through the page's controls. They reach the program not
+// at all, and the page lets the browser act on them. Not among them: Shift, Ctrl and Alt
+// themselves, and the page's full-screen keys, F11 and Alt+Enter.
 [[nodiscard]] bool is_browser_key(const BrowserKeyEvent& event);
 
 // What the page does with a key event besides feeding the console.
@@ -37,12 +38,13 @@ struct KeyOutcome {
 };
 
 // Feeds one keyboard sink from the page's key events so that every key going down counts
-// exactly once, with the rules of the desktop window: a key with a key text of its own (the
-// arrows, the keypad without Num Lock, Home to Delete, F1 to F12, Enter, Escape, Backspace,
-// Ctrl or Alt with a letter) pushes that text; any other key that types one printable character
-// pushes the character; a key that types nothing only goes down. A held key's repeats are
+// exactly once, with the rules of the desktop window, less the browser's keys: a key with a key
+// text of its own (the arrows, the keypad without Num Lock, Home to Delete, Enter, Escape,
+// Backspace) pushes that text; any other key that types one printable character (with AltGr
+// too) pushes the character; a key that types nothing only goes down. A held key's repeats are
 // presses too. Shift, Ctrl and Alt go down by themselves when they are released untouched by
-// other keys; F11 and Alt+Enter belong to the window and reach the program not at all.
+// other keys; F11 and Alt+Enter belong to the window and reach the program not at all. So the
+// texts of Ctrl and Alt with a key, and of F1 to F10 and F12, never reach the page's program.
 // Called from the page's event handlers only.
 class BrowserKeyboard {
  public:
@@ -66,6 +68,7 @@ class BrowserKeyboard {
   ModifierTaps taps_;
   bool left_alt_down_ = false;
   bool right_alt_down_ = false;
+  bool alt_graph_down_ = false;  // the right Alt is down as AltGr
 };
 
 }  // namespace divesim
