@@ -10,6 +10,16 @@
 #include <vector>
 
 namespace divesim {
+
+// Found by GoogleTest beside ProgramOptions: a failed comparison shows every field.
+void PrintTo(const ProgramOptions& o, std::ostream* os) {
+  *os << "{speed " << o.ticks_per_second << (o.full_screen ? ", full screen" : "") << ", scale "
+      << o.scale << ", record '" << o.record_path << "', replay '" << o.replay_path
+      << "', screenshot '" << o.screenshot_path << "', at tick "
+      << (o.at_tick ? std::to_string(*o.at_tick) : "none") << ", data '" << o.data_path
+      << "', plot '" << o.plot_path << "'" << (o.list_lessons ? ", lessons" : "") << "}";
+}
+
 namespace {
 
 // Owns the words of one command line and hands them out as argv does.
@@ -42,6 +52,7 @@ std::string shown(const std::vector<std::string>& words) {
   return text;
 }
 
+// The whole of what a good command line asks for, every field compared.
 struct GoodCase {
   std::vector<std::string> words;
   ProgramOptions expected;
@@ -53,12 +64,10 @@ void PrintTo(const GoodCase& c, std::ostream* os) {
 
 class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
 
-TEST_P(GoodCommandLine, RunsWithTheseOptions) {
+TEST_P(GoodCommandLine, RunsWithExactlyTheseOptions) {
   const CommandLine result = parse(GetParam().words);
   ASSERT_TRUE(result.run.has_value()) << result.err;
-  EXPECT_EQ(result.run->ticks_per_second, GetParam().expected.ticks_per_second);
-  EXPECT_EQ(result.run->full_screen, GetParam().expected.full_screen);
-  EXPECT_EQ(result.run->scale, GetParam().expected.scale);
+  EXPECT_EQ(*result.run, GetParam().expected);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
@@ -66,18 +75,43 @@ TEST_P(GoodCommandLine, RunsWithTheseOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodCommandLine,
-    ::testing::Values(GoodCase{{}, {20, false, 0}},                                    //
-                      GoodCase{{"--speed", "200"}, {200, false, 0}},                   //
-                      GoodCase{{"--speed=1"}, {1, false, 0}},                          //
-                      GoodCase{{"--speed", "1000"}, {1000, false, 0}},                 //
-                      GoodCase{{"--speed", "007"}, {7, false, 0}},                     //
-                      GoodCase{{"--fullscreen"}, {20, true, 0}},                       //
-                      GoodCase{{"--scale", "1"}, {20, false, 1}},                      //
-                      GoodCase{{"--scale=8"}, {20, false, 8}},                         //
-                      GoodCase{{"--sp", "50", "--ful", "--sca", "2"}, {50, true, 2}},  //
-                      GoodCase{{"--speed", "5", "--speed", "60"}, {60, false, 0}},     //
-                      GoodCase{{"--scale", "3", "--fullscreen", "--speed", "100"}, {100, true, 3}},
-                      GoodCase{{"--fullscreen", "--"}, {20, true, 0}}));
+    ::testing::Values(
+        GoodCase{{}, {}},
+        // The window's options.
+        GoodCase{{"--speed", "200"}, {.ticks_per_second = 200}},
+        GoodCase{{"--speed=1"}, {.ticks_per_second = 1}},
+        GoodCase{{"--speed", "1000"}, {.ticks_per_second = 1000}},
+        GoodCase{{"--speed", "007"}, {.ticks_per_second = 7}},
+        GoodCase{{"--fullscreen"}, {.full_screen = true}}, GoodCase{{"--scale", "1"}, {.scale = 1}},
+        GoodCase{{"--scale=8"}, {.scale = 8}},
+        GoodCase{{"--sp", "50", "--ful", "--sca", "2"},
+                 {.ticks_per_second = 50, .full_screen = true, .scale = 2}},
+        GoodCase{{"--scale", "3", "--fullscreen", "--speed", "100"},
+                 {.ticks_per_second = 100, .full_screen = true, .scale = 3}},
+        GoodCase{{"--fullscreen", "--"}, {.full_screen = true}},
+        // A repeated option: the last one wins.
+        GoodCase{{"--speed", "5", "--speed", "60"}, {.ticks_per_second = 60}},
+        GoodCase{{"--record", "a.keys", "--record=b.keys"}, {.record_path = "b.keys"}},
+        // Keeping a dive and showing it again.
+        GoodCase{{"--record", "dive.keys", "--speed", "5"},
+                 {.ticks_per_second = 5, .record_path = "dive.keys"}},
+        GoodCase{{"--replay=old.keys", "--record", "new.keys"},
+                 {.record_path = "new.keys", .replay_path = "old.keys"}},
+        GoodCase{
+            {"--replay", "d.keys", "--screenshot", "out.png", "--at-tick", "0", "--scale", "3"},
+            {.scale = 3, .replay_path = "d.keys", .screenshot_path = "out.png", .at_tick = 0}},
+        GoodCase{{"--rep", "d.keys", "--scr", "o.png", "--at", "100000000"},
+                 {.replay_path = "d.keys", .screenshot_path = "o.png", .at_tick = 100'000'000}},
+        // The numbers and the chart of a dive, and the lessons.
+        GoodCase{
+            {"--replay", "stop-at-100", "--data", "d.csv", "--plot=-", "--at-tick", "90"},
+            {.replay_path = "stop-at-100", .at_tick = 90, .data_path = "d.csv", .plot_path = "-"}},
+        GoodCase{{"--rep", "d", "--da", "-", "--pl", "p.svg", "--scr", "s.png"},
+                 {.replay_path = "d",
+                  .screenshot_path = "s.png",
+                  .data_path = "-",
+                  .plot_path = "p.svg"}},
+        GoodCase{{"--les"}, {.list_lessons = true}}));
 
 struct BadCase {
   std::vector<std::string> words;
@@ -159,53 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--plot="}, "option '--plot' needs a file name"},
         BadCase{{"--lessons=all"}, "option '--lessons' takes no value"},
         BadCase{{"--lessons", "extra"}, "unexpected argument 'extra'"}));
-
-// The options that keep a dive and show it again, and the file names they carry.
-TEST(CommandLineKeepAndShow, CarriesTheFileNamesAndTheTick) {
-  const CommandLine recording = parse({"--record", "dive.keys", "--speed", "5"});
-  ASSERT_TRUE(recording.run.has_value()) << recording.err;
-  EXPECT_EQ(recording.run->record_path, "dive.keys");
-  EXPECT_EQ(recording.run->replay_path, "");
-  EXPECT_EQ(recording.run->ticks_per_second, 5);
-
-  const CommandLine both = parse({"--replay=old.keys", "--record", "new.keys"});
-  ASSERT_TRUE(both.run.has_value()) << both.err;
-  EXPECT_EQ(both.run->replay_path, "old.keys");
-  EXPECT_EQ(both.run->record_path, "new.keys");
-
-  const CommandLine picture =
-      parse({"--replay", "d.keys", "--screenshot", "out.png", "--at-tick", "0", "--scale", "3"});
-  ASSERT_TRUE(picture.run.has_value()) << picture.err;
-  EXPECT_EQ(picture.run->screenshot_path, "out.png");
-  EXPECT_EQ(picture.run->at_tick, 0U);
-  EXPECT_EQ(picture.run->scale, 3);
-
-  const CommandLine far = parse({"--rep", "d.keys", "--scr", "o.png", "--at", "100000000"});
-  ASSERT_TRUE(far.run.has_value()) << far.err;
-  EXPECT_EQ(far.run->at_tick, 100'000'000U);
-  EXPECT_EQ(far.run->screenshot_path, "o.png");
-  EXPECT_EQ(parse({}).run->at_tick, std::nullopt);
-
-  const CommandLine numbers =
-      parse({"--replay", "stop-at-100", "--data", "d.csv", "--plot=-", "--at-tick", "90"});
-  ASSERT_TRUE(numbers.run.has_value()) << numbers.err;
-  EXPECT_EQ(numbers.run->replay_path, "stop-at-100");
-  EXPECT_EQ(numbers.run->data_path, "d.csv");
-  EXPECT_EQ(numbers.run->plot_path, "-");
-  EXPECT_EQ(numbers.run->at_tick, 90U);
-  EXPECT_EQ(numbers.run->screenshot_path, "");
-  EXPECT_FALSE(numbers.run->list_lessons);
-
-  const CommandLine all = parse({"--rep", "d", "--da", "-", "--pl", "p.svg", "--scr", "s.png"});
-  ASSERT_TRUE(all.run.has_value()) << all.err;
-  EXPECT_EQ(all.run->data_path, "-");
-  EXPECT_EQ(all.run->plot_path, "p.svg");
-  EXPECT_EQ(all.run->screenshot_path, "s.png");
-
-  const CommandLine lessons = parse({"--les"});
-  ASSERT_TRUE(lessons.run.has_value()) << lessons.err;
-  EXPECT_TRUE(lessons.run->list_lessons);
-}
 
 struct PrintCase {
   std::vector<std::string> words;
