@@ -175,7 +175,9 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) 
   if (error == 0 && replacing) {
     // Its owner too, where the system lets us (root may; anyone else keeps their own file's).
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      static_cast<void>(::fchown(descriptor, old.st_uid, old.st_gid));
+      // A refusal leaves the new file ours; the hardened build's unused-result check wants the
+      // answer taken.
+      [[maybe_unused]] const int owner_kept = ::fchown(descriptor, old.st_uid, old.st_gid);
     }
     if (::fchmod(descriptor, old.st_mode & 07777) != 0) {
       error = errno;
