@@ -39,8 +39,19 @@ void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
     fail("the written log does not read back the same", input);
   }
   const divesim::CheckedKeyLogReading checked = divesim::check_key_log(log);
-  const divesim::CheckedKeyLogReading linked =
-      divesim::decode_key_log_from_link(divesim::encode_key_log_for_link(log));
+  const std::string link = divesim::encode_key_log_for_link(log);
+  const divesim::CheckedKeyLogReading linked = divesim::decode_key_log_from_link(link);
+  // A character of the link changed (one that stands for whole bytes: the last may hold padding
+  // bits only) is caught by its checksum.
+  if (link.size() > 2) {
+    std::string damaged = link;
+    const std::size_t at = 1 + (input.size() % (link.size() - 2));
+    damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
+    const divesim::CheckedKeyLogReading reading = divesim::decode_key_log_from_link(damaged);
+    if (!reading.fault || reading.fault->what != "this link is damaged") {
+      fail("a link with a character changed is not said to be damaged", input);
+    }
+  }
   if (checked.fault.has_value() != linked.fault.has_value()) {
     fail("the link's verdict on the keys differs from the file's", input);
   }

@@ -65,6 +65,40 @@ std::string to_base64url(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
+// The CRC-32 of ISO 3309 (zlib's and PNG's): reflected, polynomial 0xEDB88320, starting from and
+// ending with all bits flipped.
+std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFU;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+  }
+  return ~crc;
+}
+
+void append_checksum(std::vector<std::uint8_t>& bytes) {
+  const std::uint32_t crc = crc32_of(bytes.data(), bytes.size());
+  for (const unsigned shift : {24U, 16U, 8U, 0U}) {
+    bytes.push_back(static_cast<std::uint8_t>((crc >> shift) & 0xFFU));
+  }
+}
+
+// Takes the checksum off the end of `bytes`: false when there is none or it does not match.
+bool take_checksum(std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 4) {
+    return false;
+  }
+  const std::size_t size = bytes.size() - 4;
+  std::uint32_t stored = 0;
+  for (std::size_t i = size; i < bytes.size(); ++i) {
+    stored = (stored << 8U) | bytes[i];
+  }
+  bytes.resize(size);
+  return stored == crc32_of(bytes.data(), size);
+}
+
 CheckedKeyLogReading fault(std::size_t event, std::string what) {
   CheckedKeyLogReading reading;
   reading.fault = LogFault{event, std::move(what)};
@@ -121,6 +155,7 @@ std::string encode_key_log_for_link(const KeyLog& log) {
     bytes.push_back(key);
     previous = index;
   }
+  append_checksum(bytes);
   return std::string(1, link_encoding_version) + to_base64url(bytes);
 }
 
@@ -128,11 +163,15 @@ CheckedKeyLogReading decode_key_log_from_link(std::string_view text) {
   if (text.empty()) {
     return fault(0, "the link holds no key log");
   }
-  if (text.front() != link_encoding_version) {
+  const char version = text.front();
+  if (version != '1' && version != link_encoding_version) {
     return fault(0, "the link's key log is of version " + quoted_for_message(text.substr(0, 1)) +
-                        ", which is not known; this divesim reads version 1");
+                        ", which is not known; this divesim reads versions 1 and 2");
   }
-  const Bytes decoded = from_base64url(text.substr(1));
+  Bytes decoded = from_base64url(text.substr(1));
+  if (decoded.bad_at && version != '1') {
+    return fault(0, "this link is damaged");
+  }
   if (decoded.bad_at) {
     if (*decoded.bad_at == 0) {
       return fault(0, "the link's key log is cut short");
@@ -140,6 +179,9 @@ CheckedKeyLogReading decode_key_log_from_link(std::string_view text) {
     return fault(0, "the link's key log is damaged: character " +
                         std::to_string(*decoded.bad_at + 1) + ", " +
                         quoted_for_message(text.substr(*decoded.bad_at, 1)) + ", cannot be in it");
+  }
+  if (version != '1' && !take_checksum(decoded.bytes)) {
+    return fault(0, "this link is damaged");
   }
   const std::vector<std::uint8_t>& bytes = decoded.bytes;
   const std::vector<NamedKey>& keys = named_keys();

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "record/key_names.hpp"
 #include "run_capture.hpp"
@@ -21,11 +24,67 @@ TEST(LinkEncoding, ASmallLogByHand) {
   // page 2 modifier: place 1, step 1; byte 0.
   // tick 3 down: place 6, step 5; "down" is name 123 (space, 94 characters, 26 Ctrl letters,
   // escape, up), byte 124 = 0x7C.
-  // Bytes 00 01 01 00 05 7C in base64url: AAEB AAV8.
+  // Bytes 00 01 01 00 05 7C, then their CRC-32, 10 DA 26 24, in base64url: AAEB AAV8 ENom JA.
   const KeyLog log{
       {{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), "", 0}, {KeyPlace::tick(3), scan(80), 0}}};
-  EXPECT_EQ(encode_key_log_for_link(log), "1AAEBAAV8");
-  EXPECT_EQ(encode_key_log_for_link(KeyLog{}), "1");
+  EXPECT_EQ(encode_key_log_for_link(log), "2AAEBAAV8ENomJA");
+  // No events: the CRC-32 of nothing is 0.
+  EXPECT_EQ(encode_key_log_for_link(KeyLog{}), "2AAAAAA");
+}
+
+// Links made before the checksum still open as they did.
+TEST(LinkEncoding, ReadsTheVersionWithoutAChecksum) {
+  const CheckedKeyLogReading reading = decode_key_log_from_link("1AAEBAAV8");
+  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->what;
+  const CheckedKeyLogReading again = decode_key_log_from_link("2AAEBAAV8ENomJA");
+  ASSERT_EQ(again.fault, std::nullopt) << again.fault->what;
+  EXPECT_EQ(reading.checked.log, again.checked.log);
+  EXPECT_EQ(reading.checked.log.events.size(), 3U);
+}
+
+// Every change of one character of a link to another that may stand there, every link cut short
+// and one made long: each says that it is damaged, none replays some other dive.
+TEST(LinkEncoding, ADamagedLinkSaysSo) {
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  KeyLog log{{{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), " ", 0}}};
+  for (std::uint64_t tick = 1; tick <= 40; tick += 3) {
+    log.events.push_back({KeyPlace::tick(tick), tick % 2 == 0 ? scan(80) : scan(72), 0});
+  }
+  const std::string link = encode_key_log_for_link(log);
+  ASSERT_EQ(decode_key_log_from_link(link).fault, std::nullopt);
+  const LogFault damaged{0, "this link is damaged"};
+  int changed = 0;
+  for (std::size_t at = 1; at < link.size(); ++at) {
+    for (const char c : alphabet) {
+      std::string text = link;
+      if (text[at] == c) {
+        continue;
+      }
+      text[at] = c;
+      // The last character's low bits are padding: a change there alone changes no byte.
+      const CheckedKeyLogReading reading = decode_key_log_from_link(text);
+      if (at + 1 == link.size() && !reading.fault) {
+        continue;
+      }
+      ASSERT_EQ(reading.fault, damaged) << text;
+      ++changed;
+    }
+  }
+  EXPECT_GT(changed, 60 * static_cast<int>(link.size() - 2));
+  for (std::size_t size = 1; size < link.size(); ++size) {
+    EXPECT_EQ(decode_key_log_from_link(link.substr(0, size)).fault, damaged) << size;
+  }
+  const std::vector<std::pair<std::string, LogFault>> cases = {
+      {"2" + std::string(200'000, 'A'), damaged},
+      {link + "AA", damaged},
+      {"2AAEBAAV8", damaged},  // a link of version 1 with the version changed
+      {"2AAE=", damaged},
+      {"2", damaged},
+  };
+  for (const auto& [text, fault] : cases) {
+    EXPECT_EQ(decode_key_log_from_link(text).fault, fault) << text.substr(0, 40);
+  }
 }
 
 TEST(LinkEncoding, ReadsBackEveryLogItWrites) {
@@ -82,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadLinkTest,
     ::testing::Values(
         BadLink{"", {0, "the link holds no key log"}},
-        BadLink{"2AAEB",
+        BadLink{"3AAEB",
                 {0,
-                 "the link's key log is of version '2', which is not known; this divesim reads "
-                 "version 1"}},
+                 "the link's key log is of version '3', which is not known; this divesim reads "
+                 "versions 1 and 2"}},
         BadLink{"1AAE=", {0, "the link's key log is damaged: character 5, '=', cannot be in it"}},
         BadLink{"1AA+B", {0, "the link's key log is damaged: character 4, '+', cannot be in it"}},
         BadLink{"1AAEBA", {0, "the link's key log is cut short"}},

@@ -62,7 +62,7 @@ describe('kept dives', () => {
     await expectNote(first.page, 'address now holds this dive');
     const { hash } = new URL(first.page.url());
     // Compact and URL-safe: two base64url characters or so a key, nothing to escape.
-    assert.match(hash, /^#1[A-Za-z0-9_-]+$/);
+    assert.match(hash, /^#2[A-Za-z0-9_-]+$/);
     assert.ok(hash.length < 3 * 25, `${hash.length} characters for 25 keys`);
 
     const second = await openSite(browser(), { query: hash });
@@ -84,7 +84,12 @@ describe('kept dives', () => {
   test('a link that does not decode is said on the page, which starts afresh', async () => {
     const links = [
       ['#1!!', 'cannot be shown: the link\'s key log is damaged: character 2, \'!\', cannot be in it'],
-      ['#2AAA', 'the link\'s key log is of version \'2\', which is not known'],
+      ['#3AAA', 'the link\'s key log is of version \'3\', which is not known'],
+      // Links with a checksum: one character changed, cut short, 200,000 As.
+      ['#2AHwBfQ', 'cannot be shown: this link is damaged.'],
+      ['#2AAEBAAV8ENamJA', 'cannot be shown: this link is damaged.'],
+      ['#2AAEBAAV8ENom', 'cannot be shown: this link is damaged.'],
+      [`#2${'A'.repeat(200_000)}`, 'cannot be shown: this link is damaged.'],
       ['#1A', 'the link\'s key log is cut short'],
       // Both pages ended by a modifier, a right arrow at tick 1 and a down arrow after it.
       ['#1AAABAAF-Anw', 'at its key 4, the dive has ended at tick 1'],
