@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/fault.hpp"
 #include "record/key_log.hpp"
 #include "record/key_timeline.hpp"
 #include "record/link_encoding.hpp"
@@ -31,32 +32,61 @@ bool is_one_short_line(const std::string& what) {
   return what.size() <= longest;
 }
 
+// Whether `read` throws a Fault, which must be of bad input, one short line, and begin with
+// `place` ("line ": a text's fault names its line).
+template <typename Read>
+bool faults(Read&& read, std::string_view input, std::string_view place = {}) {
+  try {
+    read();
+  } catch (const divesim::Fault& fault) {
+    if (fault.kind() != divesim::Fault::Kind::bad_input || fault.message().empty()) {
+      fail("a fault of another kind, or without a text", input);
+    }
+    if (fault.message().rfind(place, 0) != 0) {
+      fail("a fault that does not name its line", input);
+    }
+    if (!is_one_short_line(fault.message())) {
+      fail("a fault that is not one short line", input);
+    }
+    return true;
+  }
+  return false;
+}
+
 // A log read from somewhere: written out and read back, and sent through a link and back, it
 // stays the same log with the same verdict on its keys.
 void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
-  const divesim::KeyLogReading again = divesim::parse_key_log(divesim::key_log_text(log));
-  if (again.fault || !(again.log == log)) {
+  divesim::KeyLog again;
+  if (faults([&] { again = divesim::parse_key_log(divesim::key_log_text(log)); }, input) ||
+      !(again == log)) {
     fail("the written log does not read back the same", input);
   }
-  const divesim::CheckedKeyLogReading checked = divesim::check_key_log(log);
+  divesim::CheckedKeyLog checked;
+  divesim::CheckedKeyLog linked;
   const std::string link = divesim::encode_key_log_for_link(log);
-  const divesim::CheckedKeyLogReading linked = divesim::decode_key_log_from_link(link);
+  const bool checked_faults = faults([&] { checked = divesim::check_key_log(log); }, input);
+  const bool linked_faults =
+      faults([&] { linked = divesim::decode_key_log_from_link(link); }, input);
   // A character of the link changed (one that stands for whole bytes: the last may hold padding
   // bits only) is caught by its checksum.
   if (link.size() > 2) {
     std::string damaged = link;
     const std::size_t at = 1 + (input.size() % (link.size() - 2));
     damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
-    const divesim::CheckedKeyLogReading reading = divesim::decode_key_log_from_link(damaged);
-    if (!reading.fault || reading.fault->what != "this link is damaged") {
+    std::string said;
+    try {
+      divesim::decode_key_log_from_link(damaged);
+    } catch (const divesim::Fault& fault) {
+      said = fault.message();
+    }
+    if (said != "this link is damaged") {
       fail("a link with a character changed is not said to be damaged", input);
     }
   }
-  if (checked.fault.has_value() != linked.fault.has_value()) {
+  if (checked_faults != linked_faults) {
     fail("the link's verdict on the keys differs from the file's", input);
   }
-  if (!checked.fault &&
-      (!(linked.checked.log == log) || !(linked.checked.timeline == checked.checked.timeline))) {
+  if (!checked_faults && (!(linked.log == log) || !(linked.timeline == checked.timeline))) {
     fail("the log does not come back the same through a link", input);
   }
 }
@@ -66,28 +96,14 @@ void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const divesim::KeyLogReading parsed = divesim::parse_key_log(input);
-  if (parsed.fault) {
-    if (parsed.fault->what.empty() || parsed.fault->line == 0) {
-      fail("a fault without a line or a text", input);
-    }
-    if (!is_one_short_line(parsed.fault->what)) {
-      fail("a fault that is not one short line", input);
-    }
-  } else {
-    check_round_trips(parsed.log, input);
+  divesim::KeyLog parsed;
+  if (!faults([&] { parsed = divesim::parse_key_log(input); }, input, "line ")) {
+    check_round_trips(parsed, input);
   }
 
-  const divesim::CheckedKeyLogReading decoded = divesim::decode_key_log_from_link(input);
-  if (decoded.fault) {
-    if (decoded.fault->what.empty()) {
-      fail("a link fault without a text", input);
-    }
-    if (!is_one_short_line(decoded.fault->what)) {
-      fail("a link fault that is not one short line", input);
-    }
-  } else {
-    check_round_trips(decoded.checked.log, input);
+  divesim::CheckedKeyLog decoded;
+  if (!faults([&] { decoded = divesim::decode_key_log_from_link(input); }, input)) {
+    check_round_trips(decoded.log, input);
   }
   return 0;
 }

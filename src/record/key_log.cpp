@@ -62,66 +62,65 @@ std::optional<KeyPlace::Kind> kind_of(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<LogFault> read_header(std::string_view line) {
+// What is wrong with the first line, or nothing.
+std::optional<std::string> read_header(std::string_view line) {
   const std::vector<std::string_view> words = words_of(line);
   const std::string header = key_log_header();
   if (words.empty() || words.front() != key_log_format) {
-    return LogFault{1, "not a divesim key log: its first line must be '" + header + "'"};
+    return "not a divesim key log: its first line must be '" + header + "'";
   }
   if (words.size() < 2) {
-    return LogFault{1, "the first line names no version: it must be '" + header + "'"};
+    return "the first line names no version: it must be '" + header + "'";
   }
   const auto version = whole_number(words[1]);
   if (!version || *version != static_cast<std::uint64_t>(key_log_version)) {
-    return LogFault{1, "version " + quoted_for_message(words[1]) +
-                           " of the key log is not known; this divesim reads version " +
-                           std::to_string(key_log_version)};
+    return "version " + quoted_for_message(words[1]) +
+           " of the key log is not known; this divesim reads version " +
+           std::to_string(key_log_version);
   }
   if (words.size() > 2) {
-    return LogFault{1, "unexpected " + quoted_for_message(words[2]) + " after the version"};
+    return "unexpected " + quoted_for_message(words[2]) + " after the version";
   }
   return std::nullopt;
 }
 
-// One event line of at least one word.
-std::optional<LogFault> read_event(const std::vector<std::string_view>& words, std::size_t line,
-                                   KeyEvent& event) {
+// One event line of at least one word; throws what is wrong with it.
+KeyEvent read_event(const std::vector<std::string_view>& words, std::size_t line,
+                    const LogOrigin& origin) {
+  const auto fault = [&](const std::string& what) { return origin.fault(line, what); };
   const auto kind = kind_of(words[0]);
   if (!kind) {
-    return LogFault{line,
-                    "expected a place (page, tick or pause), not " + quoted_for_message(words[0])};
+    throw fault("expected a place (page, tick or pause), not " + quoted_for_message(words[0]));
   }
   if (words.size() < 2) {
-    return LogFault{line, std::string(words[0]) + " needs a number"};
+    throw fault(std::string(words[0]) + " needs a number");
   }
   const auto number = whole_number(words[1]);
   if (*kind == KeyPlace::Kind::page) {
     if (!number || *number < 1 || *number > 2) {
-      return LogFault{line,
-                      "there are two pages, 1 and 2; no page " + quoted_for_message(words[1])};
+      throw fault("there are two pages, 1 and 2; no page " + quoted_for_message(words[1]));
     }
   } else if (!number || *number < 1 || *number > key_log_max_tick) {
-    return LogFault{line, quoted_for_message(words[1]) + " is no " + std::string(words[0]) +
-                              " number: a whole number from 1 to " +
-                              std::to_string(key_log_max_tick) + " is"};
+    throw fault(quoted_for_message(words[1]) + " is no " + std::string(words[0]) +
+                " number: a whole number from 1 to " + std::to_string(key_log_max_tick) + " is");
   }
+  KeyEvent event;
   event.place = {*kind, *number};
   event.line = line;
   if (words.size() < 3) {
-    return LogFault{line, "a key must follow '" + event.place.text() + "'"};
+    throw fault("a key must follow '" + event.place.text() + "'");
   }
   if (words[2] == modifier_name) {
     event.key_text = {};
   } else if (auto key_text = key_text_of_name(words[2])) {
     event.key_text = *key_text;
   } else {
-    return LogFault{line, "no key gives " + quoted_for_message(words[2])};
+    throw fault("no key gives " + quoted_for_message(words[2]));
   }
   if (words.size() > 3) {
-    return LogFault{
-        line, "unexpected " + quoted_for_message(words[3]) + " after the key: one key a line"};
+    throw fault("unexpected " + quoted_for_message(words[3]) + " after the key: one key a line");
   }
-  return std::nullopt;
+  return event;
 }
 
 }  // namespace
@@ -163,52 +162,72 @@ std::string key_log_text(const KeyLog& log) {
   return text;
 }
 
-std::optional<LogFault> KeyLogParser::read_line(std::string_view line) {
+void KeyLogParser::read_line(std::string_view line) {
   ++line_number_;
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
   }
   if (line.size() > key_log_longest_line) {
-    return LogFault{line_number_, "a line longer than " + std::to_string(key_log_longest_line) +
-                                      " bytes; no key log has one"};
+    throw origin_.fault(line_number_, "a line longer than " + std::to_string(key_log_longest_line) +
+                                          " bytes; no key log has one");
   }
   if (line_number_ == 1) {
-    return read_header(line);
+    if (const auto what = read_header(line)) {
+      throw origin_.fault(1, *what);
+    }
+    return;
   }
   const std::vector<std::string_view> words = words_of(line);
   if (words.empty()) {
-    return std::nullopt;
+    return;
   }
-  KeyEvent event;
-  if (auto fault = read_event(words, line_number_, event)) {
-    return fault;
-  }
+  const KeyEvent event = read_event(words, line_number_, origin_);
   if (previous_ && event.place < *previous_) {
-    return LogFault{line_number_, event.place.text() + " comes after " + previous_->text() +
-                                      ": the log goes back in time"};
+    throw origin_.fault(line_number_, event.place.text() + " comes after " + previous_->text() +
+                                          ": the log goes back in time");
   }
   previous_ = event.place;
   log_.events.push_back(event);
-  return std::nullopt;
 }
 
-KeyLogReading parse_key_log(std::string_view text) {
-  KeyLogParser parser;
-  KeyLogReading reading;
+KeyLog parse_key_log(std::string_view text, const LogOrigin& origin) {
+  KeyLogParser parser(origin);
   std::size_t at = 0;
   while (at < text.size() || parser.lines_read() == 0) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) {
       end = text.size();
     }
-    reading.fault = parser.read_line(text.substr(at, end - at));
-    if (reading.fault) {
-      return reading;
-    }
+    parser.read_line(text.substr(at, end - at));
     at = end + 1;
   }
-  reading.log = std::move(parser).log();
-  return reading;
+  return std::move(parser).log();
+}
+
+LogOrigin LogOrigin::file(std::string_view name) {
+  return {Kind::file, escaped_file_name(name)};
+}
+
+LogOrigin LogOrigin::text() {
+  return {Kind::text, {}};
+}
+
+LogOrigin LogOrigin::link() {
+  return {Kind::link, {}};
+}
+
+Fault LogOrigin::fault(std::size_t line, const std::string& what) const {
+  const std::string number = std::to_string(line);
+  switch (kind_) {
+    case Kind::file:
+      return {Fault::Kind::bad_input,
+              line == 0 ? name_ + ": " + what : name_ + ":" + number + ": " + what};
+    case Kind::text:
+      return {Fault::Kind::bad_input, line == 0 ? what : "line " + number + ": " + what};
+    case Kind::link:
+      break;
+  }
+  return {Fault::Kind::bad_input, line == 0 ? what : "at its key " + number + ", " + what};
 }
 
 }  // namespace divesim

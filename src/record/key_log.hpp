@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/fault.hpp"
 #include "record/message_text.hpp"
 
 namespace divesim {
@@ -131,11 +132,26 @@ struct KeyLog {
   friend bool operator==(const KeyLog&, const KeyLog&) = default;
 };
 
-// What is wrong with a log, and on which line (from 1; 0 when the log has no lines to name).
-struct LogFault {
-  std::size_t line = 0;
-  std::string what;
-  friend bool operator==(const LogFault&, const LogFault&) = default;
+// Where a log comes from, as the message of a fault found in it names the place: for a file,
+// "dive.keys:7: no key gives 'f13'".
+class LogOrigin {
+ public:
+  // A file, or a text with a name: "NAME:LINE: what" ("NAME: what" for the log as a whole).
+  static LogOrigin file(std::string_view name);
+  // A text with no name: "line LINE: what".
+  static LogOrigin text();
+  // A link, whose places are its keys (from 1): "at its key KEY, what", or "what" for the link
+  // as a whole.
+  static LogOrigin link();
+
+  // The Fault (bad_input) that says `what` is wrong at `line` (0: the log as a whole).
+  [[nodiscard]] Fault fault(std::size_t line, const std::string& what) const;
+
+ private:
+  enum class Kind : std::uint8_t { file, text, link };
+  LogOrigin(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+  Kind kind_;
+  std::string name_;
 };
 
 // The first line of every log.
@@ -149,29 +165,27 @@ std::optional<std::string> key_event_line(const KeyEvent& event);
 // The whole log as text: the header, a comment that says how to read it, one line per event.
 std::string key_log_text(const KeyLog& log);
 
-// The log, or the first fault found in it: the first line is not the header or names another
-// version; a line is not a place followed by a key; a page other than 1 or 2, a tick or pause
-// outside 1 to key_log_max_tick; a key name that no key has; a place before the one above it;
-// a line longer than key_log_longest_line.
+// The log; throws the first fault found in it, as `origin` names its line: the first line is
+// not the header or names another version; a line is not a place followed by a key; a page
+// other than 1 or 2, a tick or pause outside 1 to key_log_max_tick; a key name that no key has;
+// a place before the one above it; a line longer than key_log_longest_line.
 // Lines may end in CR LF; a '#' that begins a word begins a comment.
-struct KeyLogReading {
-  KeyLog log;
-  std::optional<LogFault> fault;
-};
-KeyLogReading parse_key_log(std::string_view text);
+KeyLog parse_key_log(std::string_view text, const LogOrigin& origin = LogOrigin::text());
 
 // parse_key_log a line at a time, for a log read from a file as it comes: the memory it takes
 // grows with the events alone.
 class KeyLogParser {
  public:
-  // The next line, without its line end (a CR before it is allowed): the first fault in it, or
-  // nothing. Once a fault is found, no more lines may be given.
-  std::optional<LogFault> read_line(std::string_view line);
+  explicit KeyLogParser(LogOrigin origin) : origin_(std::move(origin)) {}
+  // The next line, without its line end (a CR before it is allowed); throws the Fault in it.
+  // Once a fault is found, no more lines may be given.
+  void read_line(std::string_view line);
   [[nodiscard]] std::size_t lines_read() const { return line_number_; }
   // The events read.
   KeyLog log() && { return std::move(log_); }
 
  private:
+  LogOrigin origin_;
   KeyLog log_;
   std::size_t line_number_ = 0;
   std::optional<KeyPlace> previous_;

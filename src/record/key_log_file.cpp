@@ -55,11 +55,6 @@ int write_all(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-Fault log_fault(const std::string& path, std::size_t line, const std::string& what) {
-  return {Fault::Kind::bad_input,
-          escaped_file_name(path) + ":" + std::to_string(line) + ": " + what};
-}
-
 }  // namespace
 
 CheckedKeyLog read_key_log_file(const std::string& path) {
@@ -69,7 +64,8 @@ CheckedKeyLog read_key_log_file(const std::string& path) {
     throw Fault(Fault::Kind::bad_input,
                 "cannot read " + quoted_file_name(path) + ": " + std::strerror(errno));
   }
-  KeyLogParser parser;
+  const LogOrigin origin = LogOrigin::file(path);
+  KeyLogParser parser(origin);
   std::string partial;  // the line read so far, not yet ended
   std::array<char, 65536> block{};
   for (;;) {
@@ -89,9 +85,9 @@ CheckedKeyLog read_key_log_file(const std::string& path) {
       const std::size_t end = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, end);
       if (partial.size() + piece.size() > key_log_longest_line + 1) {  // + 1: a CR before LF
-        throw log_fault(path, parser.lines_read() + 1,
-                        "a line longer than " + std::to_string(key_log_longest_line) +
-                            " bytes; no key log has one");
+        throw origin.fault(parser.lines_read() + 1, "a line longer than " +
+                                                        std::to_string(key_log_longest_line) +
+                                                        " bytes; no key log has one");
       }
       if (end == std::string_view::npos) {
         partial.append(piece);
@@ -102,23 +98,15 @@ CheckedKeyLog read_key_log_file(const std::string& path) {
         partial.append(piece);
         line = partial;
       }
-      if (const auto fault = parser.read_line(line)) {
-        throw log_fault(path, fault->line, fault->what);
-      }
+      parser.read_line(line);
       partial.clear();
       bytes.remove_prefix(end + 1);
     }
   }
   if (!partial.empty() || parser.lines_read() == 0) {
-    if (const auto fault = parser.read_line(partial)) {
-      throw log_fault(path, fault->line, fault->what);
-    }
+    parser.read_line(partial);
   }
-  CheckedKeyLogReading checked = check_key_log(std::move(parser).log());
-  if (checked.fault) {
-    throw log_fault(path, checked.fault->line, checked.fault->what);
-  }
-  return std::move(checked.checked);
+  return check_key_log(std::move(parser).log(), origin);
 }
 
 std::optional<FileIdentity> identity_of_path(const std::string& path) {

@@ -26,9 +26,10 @@ std::string shown_key(std::string_view key_text) {
 
 class TimelineTracer {
  public:
-  explicit TimelineTracer(const KeyLog& log) : events_(log.events) {}
+  TimelineTracer(const KeyLog& log, const LogOrigin& origin)
+      : events_(log.events), origin_(origin) {}
 
-  KeyTimelineReading trace() {
+  KeyTimeline trace() {
     for (std::uint64_t page = 1; page <= 2; ++page) {
       if (wait(KeyPlace::page(page))) {
         return finish();
@@ -38,13 +39,11 @@ class TimelineTracer {
       if (log_over()) {
         note_log_end(KeyPlace::tick(tick));
         if (queue_.empty()) {
-          reading_.timeline.at_rest = KeyPlace::tick(tick);
+          timeline_.at_rest = KeyPlace::tick(tick);
           return finish();  // nothing is left to take: the dive runs on
         }
       }
-      if (next_before(KeyPlace::tick(tick))) {
-        return finish();
-      }
+      check_next_not_before(KeyPlace::tick(tick));
       deliver(KeyPlace::tick(tick));
       LoggedKeyText taken;
       if (!queue_.empty()) {
@@ -56,7 +55,7 @@ class TimelineTracer {
           fail(events_[next_].line, "the dive has ended at tick " + std::to_string(tick) +
                                         ", whose poll takes the right arrow; no key can follow");
         } else {
-          reading_.timeline.dive_end_tick = tick;
+          timeline_.dive_end_tick = tick;
         }
         return finish();
       }
@@ -67,7 +66,6 @@ class TimelineTracer {
       } else if (!log_over() && events_[next_].place == KeyPlace::pause(tick)) {
         fail(events_[next_].line, "no pause begins in tick " + std::to_string(tick) +
                                       ": its poll takes " + shown_key(taken));
-        return finish();
       }
       // With nothing queued, the ticks up to the next key's take nothing: skip them.
       if (queue_.empty() && !log_over() && events_[next_].place.number > tick + 1) {
@@ -80,31 +78,31 @@ class TimelineTracer {
   [[nodiscard]] bool log_over() const { return next_ == events_.size(); }
 
   void note_log_end(KeyPlace place) {
-    if (!reading_.timeline.log_end) {
-      reading_.timeline.log_end = place;
+    if (!timeline_.log_end) {
+      timeline_.log_end = place;
     }
   }
 
-  void fail(std::size_t line, std::string what) {
-    reading_.fault = LogFault{line, std::move(what)};
+  [[noreturn]] void fail(std::size_t line, const std::string& what) const {
+    throw origin_.fault(line, what);
   }
 
-  // True when the next key lies before `place`, which the run has reached: its place never came.
-  bool next_before(KeyPlace place) {
-    if (log_over() || !(events_[next_].place < place)) {
-      return false;
+  // Throws when the next key lies before `place`, which the run has reached: its place never
+  // came.
+  void check_next_not_before(KeyPlace place) const {
+    if (!log_over() && events_[next_].place < place) {
+      fail(events_[next_].line, events_[next_].place.text() + " never comes: the run is at " +
+                                    place.text() + " by then");
     }
-    fail(events_[next_].line,
-         events_[next_].place.text() + " never comes: the run is at " + place.text() + " by then");
-    return true;
   }
 
-  // A wait at `place`; true when the trace ends here (nothing ends the wait, or a fault).
+  // A wait at `place`; true when the trace ends here, as nothing ends the wait. Throws when the
+  // log goes on past a wait that no key ends.
   bool wait(KeyPlace place) {
     if (log_over()) {
       note_log_end(place);
-      reading_.timeline.stuck_at = place;
-      reading_.timeline.at_rest = place;
+      timeline_.stuck_at = place;
+      timeline_.at_rest = place;
       return true;
     }
     if (events_[next_].place != place) {
@@ -114,7 +112,6 @@ class TimelineTracer {
               : "the pause that tick " + std::to_string(place.number) + " began";
       fail(events_[next_].line,
            "the log goes on at " + events_[next_].place.text() + ", but no key ends " + waiting);
-      return true;
     }
     deliver(place);
     return false;
@@ -129,36 +126,28 @@ class TimelineTracer {
     }
   }
 
-  KeyTimelineReading finish() { return std::move(reading_); }
+  KeyTimeline finish() { return timeline_; }
 
   const std::vector<KeyEvent>& events_;
   std::size_t next_ = 0;
   std::deque<LoggedKeyText> queue_;
-  KeyTimelineReading reading_;
+  const LogOrigin& origin_;
+  KeyTimeline timeline_;
 };
 
 }  // namespace
 
-KeyTimelineReading trace_key_timeline(const KeyLog& log) {
-  return TimelineTracer(log).trace();
+KeyTimeline trace_key_timeline(const KeyLog& log, const LogOrigin& origin) {
+  return TimelineTracer(log, origin).trace();
 }
 
-CheckedKeyLogReading check_key_log(KeyLog log) {
-  CheckedKeyLogReading reading;
-  KeyTimelineReading traced = trace_key_timeline(log);
-  reading.fault = std::move(traced.fault);
-  reading.checked = {std::move(log), traced.timeline};
-  return reading;
+CheckedKeyLog check_key_log(KeyLog log, const LogOrigin& origin) {
+  KeyTimeline timeline = trace_key_timeline(log, origin);
+  return {std::move(log), timeline};
 }
 
-CheckedKeyLogReading read_key_log(std::string_view text) {
-  KeyLogReading parsed = parse_key_log(text);
-  if (parsed.fault) {
-    CheckedKeyLogReading reading;
-    reading.fault = std::move(parsed.fault);
-    return reading;
-  }
-  return check_key_log(std::move(parsed.log));
+CheckedKeyLog read_key_log(std::string_view text, const LogOrigin& origin) {
+  return check_key_log(parse_key_log(text, origin), origin);
 }
 
 std::optional<std::string> unreachable_tick(const KeyTimeline& timeline, std::uint64_t tick) {

@@ -31,14 +31,10 @@ struct KeyTimeline {
   friend bool operator==(const KeyTimeline&, const KeyTimeline&) = default;
 };
 
-// The timeline of a parsed log, or the first place where its keys do not fit together: keys for
-// a pause that no left arrow began, keys after a wait that no key ends, keys after the right
-// arrow has ended the dive.
-struct KeyTimelineReading {
-  KeyTimeline timeline;
-  std::optional<LogFault> fault;
-};
-KeyTimelineReading trace_key_timeline(const KeyLog& log);
+// The timeline of a parsed log; throws the first place where its keys do not fit together, as
+// `origin` names its line: keys for a pause that no left arrow began, keys after a wait that no
+// key ends, keys after the right arrow has ended the dive.
+KeyTimeline trace_key_timeline(const KeyLog& log, const LogOrigin& origin = LogOrigin::text());
 
 // A log whose keys fit together, with its timeline: what a replay follows.
 struct CheckedKeyLog {
@@ -46,14 +42,10 @@ struct CheckedKeyLog {
   KeyTimeline timeline;
 };
 
-// parse_key_log, then trace_key_timeline.
-struct CheckedKeyLogReading {
-  CheckedKeyLog checked;
-  std::optional<LogFault> fault;
-};
-CheckedKeyLogReading read_key_log(std::string_view text);
+// parse_key_log, then trace_key_timeline; throws the first fault.
+CheckedKeyLog read_key_log(std::string_view text, const LogOrigin& origin = LogOrigin::text());
 // A log made in memory (decoded from a link, say) checked the same way.
-CheckedKeyLogReading check_key_log(KeyLog log);
+CheckedKeyLog check_key_log(KeyLog log, const LogOrigin& origin = LogOrigin::text());
 
 // Why the picture after tick `tick` cannot be had from this timeline: the dive ends before it,
 // or the log ends in a wait before it. Nothing when it can.

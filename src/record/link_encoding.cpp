@@ -99,10 +99,9 @@ bool take_checksum(std::vector<std::uint8_t>& bytes) {
   return stored == crc32_of(bytes.data(), size);
 }
 
-CheckedKeyLogReading fault(std::size_t event, std::string what) {
-  CheckedKeyLogReading reading;
-  reading.fault = LogFault{event, std::move(what)};
-  return reading;
+// What is wrong with the link at its key `event` (0: the link as a whole).
+Fault fault(std::size_t event, const std::string& what) {
+  return LogOrigin::link().fault(event, what);
 }
 
 // The bytes of a base64url text, or the position (from 1) of its first bad character, or 0 when
@@ -159,29 +158,29 @@ std::string encode_key_log_for_link(const KeyLog& log) {
   return std::string(1, link_encoding_version) + to_base64url(bytes);
 }
 
-CheckedKeyLogReading decode_key_log_from_link(std::string_view text) {
+CheckedKeyLog decode_key_log_from_link(std::string_view text) {
   if (text.empty()) {
-    return fault(0, "the link holds no key log");
+    throw fault(0, "the link holds no key log");
   }
   const char version = text.front();
   if (version != '1' && version != link_encoding_version) {
-    return fault(0, "the link's key log is of version " + quoted_for_message(text.substr(0, 1)) +
-                        ", which is not known; this divesim reads versions 1 and 2");
+    throw fault(0, "the link's key log is of version " + quoted_for_message(text.substr(0, 1)) +
+                       ", which is not known; this divesim reads versions 1 and 2");
   }
   Bytes decoded = from_base64url(text.substr(1));
   if (decoded.bad_at && version != '1') {
-    return fault(0, "this link is damaged");
+    throw fault(0, "this link is damaged");
   }
   if (decoded.bad_at) {
     if (*decoded.bad_at == 0) {
-      return fault(0, "the link's key log is cut short");
+      throw fault(0, "the link's key log is cut short");
     }
-    return fault(0, "the link's key log is damaged: character " +
-                        std::to_string(*decoded.bad_at + 1) + ", " +
-                        quoted_for_message(text.substr(*decoded.bad_at, 1)) + ", cannot be in it");
+    throw fault(0, "the link's key log is damaged: character " +
+                       std::to_string(*decoded.bad_at + 1) + ", " +
+                       quoted_for_message(text.substr(*decoded.bad_at, 1)) + ", cannot be in it");
   }
   if (version != '1' && !take_checksum(decoded.bytes)) {
-    return fault(0, "this link is damaged");
+    throw fault(0, "this link is damaged");
   }
   const std::vector<std::uint8_t>& bytes = decoded.bytes;
   const std::vector<NamedKey>& keys = named_keys();
@@ -195,37 +194,37 @@ CheckedKeyLogReading decode_key_log_from_link(std::string_view text) {
     bool more = true;
     while (more) {
       if (at == bytes.size()) {
-        return fault(number, "the link's key log is cut short");
+        throw fault(number, "the link's key log is cut short");
       }
       const std::uint8_t byte = bytes[at++];
       // Seven groups of seven bits hold far more than any place; a longer number could only
       // overflow.
       if (shift > 42) {
-        return fault(number, "the link's key log is damaged: a place lies beyond any dive");
+        throw fault(number, "the link's key log is damaged: a place lies beyond any dive");
       }
       step |= static_cast<std::uint64_t>(byte & 0x7FU) << shift;
       shift += 7;
       more = (byte & 0x80U) != 0;
     }
     if (step > 2 * key_log_max_tick + 1 - index) {
-      return fault(number, "the link's key log is damaged: a place lies beyond any dive");
+      throw fault(number, "the link's key log is damaged: a place lies beyond any dive");
     }
     index += step;
     if (at == bytes.size()) {
-      return fault(number, "the link's key log is cut short");
+      throw fault(number, "the link's key log is cut short");
     }
     const std::uint8_t key = bytes[at++];
     if (key > keys.size()) {
-      return fault(number, "the link's key log is damaged: key " + std::to_string(key) +
-                               " is no key this divesim knows");
+      throw fault(number, "the link's key log is damaged: key " + std::to_string(key) +
+                              " is no key this divesim knows");
     }
     const auto place = place_of_index(index);
     if (!place) {
-      return fault(number, "the link's key log is damaged: a place lies beyond any dive");
+      throw fault(number, "the link's key log is damaged: a place lies beyond any dive");
     }
     log.events.push_back({*place, key == 0 ? std::string() : keys[key - 1U].key_text, number});
   }
-  return check_key_log(std::move(log));
+  return check_key_log(std::move(log), LogOrigin::link());
 }
 
 }  // namespace divesim

@@ -23,9 +23,10 @@ inline constexpr char link_encoding_version = '2';
 
 std::string encode_key_log_for_link(const KeyLog& log);
 
-// The log in a link, decoded and checked as read_key_log checks a file. A fault names the event
-// by its number in the link (from 1) in place of a line, or 0 for the link as a whole; a link of
-// version 2 whose checksum does not match says "this link is damaged".
-CheckedKeyLogReading decode_key_log_from_link(std::string_view text);
+// The log in a link, decoded and checked as read_key_log checks a file. Throws the first fault,
+// Fault (bad_input), which names the key by its number in the link (LogOrigin::link: "at its key
+// 7, ..."), or says what is wrong with the link as a whole; a link of version 2 whose checksum
+// does not match says "this link is damaged".
+CheckedKeyLog decode_key_log_from_link(std::string_view text);
 
 }  // namespace divesim

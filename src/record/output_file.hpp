@@ -40,7 +40,8 @@ void check_output(const std::string& path, const std::optional<FileIdentity>& in
 // Writes `bytes` to the file `path` whole or not at all: into a file of its own beside the file
 // the path leads to, then renamed over it, so that the old file stays as it was until the new
 // one is complete. A file replaced keeps its permission bits (and its owner, where the system
-// allows); a new one gets 0666 less the umask. Throws Fault (failed) with what went wrong. Check the path with check_output first.
+// allows); a new one gets 0666 less the umask. Throws Fault (failed) with what went wrong. Check
+// the path with check_output first.
 void replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Opens each of the descriptors 0 to 2 that the program was started without on /dev/null, so

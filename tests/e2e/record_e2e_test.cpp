@@ -175,11 +175,10 @@ TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPicture
   EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << session.program().error_output();
 
   const std::string text = file_text(log);
-  const CheckedKeyLogReading reading = read_key_log(text);
-  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->what << "\n" << text;
+  const CheckedKeyLog reading = read_key_log(text);
   EXPECT_NE(text.find("page 1 modifier\npage 2 down\n"), std::string::npos) << text;
-  ASSERT_TRUE(reading.checked.timeline.at_rest.has_value()) << text;
-  EXPECT_EQ(reading.checked.timeline.at_rest->kind, KeyPlace::Kind::pause) << text;
+  ASSERT_TRUE(reading.timeline.at_rest.has_value()) << text;
+  EXPECT_EQ(reading.timeline.at_rest->kind, KeyPlace::Kind::pause) << text;
 
   // Replayed with no display at all: the same picture, pixel for pixel.
   const std::string png = folder + "/replay.png";
@@ -258,8 +257,7 @@ TEST_P(StoppedRecording, EndsWithStatusOneAndOneMessageHoweverTheRunEnds) {
   EXPECT_TRUE(written.starts_with("divesim: ")) << written;
   EXPECT_EQ(written.find('\n'), written.size() - 1) << "not one line: " << written;
   // What was written before the stop is a log that replays.
-  const CheckedKeyLogReading reading = read_key_log(file_text(log));
-  EXPECT_EQ(reading.fault, std::nullopt) << file_text(log);
+  EXPECT_NO_THROW(read_key_log(file_text(log))) << file_text(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, StoppedRecording,

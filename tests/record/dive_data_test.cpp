@@ -26,9 +26,8 @@ constexpr const char* trace_path = DIVESIM_TEST_DATA_DIR "/model_traces.csv";
 constexpr std::uint64_t ticks_per_profile = 4000;
 
 CheckedKeyLog checked(const std::string& lines) {
-  CheckedKeyLogReading reading = read_key_log("divesim-key-log 1\n" + lines);
-  EXPECT_EQ(reading.fault, std::nullopt) << reading.fault->what;
-  return reading.checked;
+  CheckedKeyLog log = read_key_log("divesim-key-log 1\n" + lines);
+  return log;
 }
 
 // RFC 4180 fields of one record (no field of ours is quoted; a quote would fail the test).

@@ -25,9 +25,8 @@ namespace divesim {
 namespace {
 
 CheckedKeyLog checked(const std::string& lines) {
-  CheckedKeyLogReading reading = read_key_log("divesim-key-log 1\n" + lines);
-  EXPECT_EQ(reading.fault, std::nullopt) << reading.fault->what;
-  return reading.checked;
+  CheckedKeyLog log = read_key_log("divesim-key-log 1\n" + lines);
+  return log;
 }
 
 CheckedKeyLog lesson(const std::string& name) {

@@ -682,7 +682,7 @@ TEST_F(RecordingFiles, AnExistingLogIsEmptiedWhenTheRunBeginsAndLockedWhileItIsR
   EXPECT_EQ(first.wait(), 0) << first.standard_error();
   EXPECT_EQ(first.standard_error(), "");
   EXPECT_EQ(file_text(log), key_log_preamble());
-  EXPECT_EQ(read_key_log(file_text(log)).fault, std::nullopt);
+  EXPECT_NO_THROW(read_key_log(file_text(log)));
 }
 
 // A log whose lines cannot be written (a file size limit stands for a full disk) is said at

@@ -24,9 +24,7 @@ using testing::shown_text;
 namespace key = testing::key;
 
 CheckedKeyLog checked(const std::string& lines) {
-  CheckedKeyLogReading reading = read_key_log("divesim-key-log 1\n" + lines);
-  EXPECT_EQ(reading.fault, std::nullopt) << reading.fault->what;
-  return reading.checked;
+  return read_key_log("divesim-key-log 1\n" + lines);
 }
 
 struct HeadlessResult {

@@ -89,8 +89,7 @@ TEST_F(KeptDiveTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThe
     EXPECT_EQ(state.depth_ft, 4.0F);
   }
   EXPECT_FALSE(kept.recording_stopped());
-  const KeyLogReading reading = parse_key_log(read(new_log));
-  ASSERT_EQ(reading.fault, std::nullopt) << read(new_log);
+  const KeyLog logged = parse_key_log(read(new_log));
   const KeyLog expected{{
       {KeyPlace::page(1), " ", 0},
       {KeyPlace::page(2), "", 0},
@@ -100,7 +99,7 @@ TEST_F(KeptDiveTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThe
       {KeyPlace::tick(12), scan(80), 0},
       {KeyPlace::tick(20), scan(77), 0},
   }};
-  EXPECT_EQ(reading.log, expected) << read(new_log);
+  EXPECT_EQ(logged, expected) << read(new_log);
 }
 
 TEST_F(KeptDiveTest, ABadLogToReplayStopsBeforeTheLogToRecordIsMade) {

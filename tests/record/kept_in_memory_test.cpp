@@ -88,9 +88,7 @@ struct PageRun {
 };
 
 KeyLog events_of(const std::string& text) {
-  const KeyLogReading reading = parse_key_log(text);
-  EXPECT_EQ(reading.fault, std::nullopt) << text;
-  return reading.log;
+  return parse_key_log(text);
 }
 
 TEST(KeptInMemory, EachRunIsRecordedAfresh) {
@@ -120,13 +118,12 @@ TEST(KeptInMemory, EachRunIsRecordedAfresh) {
 }
 
 TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
-  CheckedKeyLogReading reading = read_key_log(
+  CheckedKeyLog log = read_key_log(
       "divesim-key-log 1\npage 1 space\npage 2 modifier\ntick 3 down\n"
       "tick 8 left\npause 8 space\n");
-  ASSERT_EQ(reading.fault, std::nullopt);
   KeptDive kept;
   kept.record_runs_in_memory();
-  kept.replay_in_next_run(std::move(reading.checked));
+  kept.replay_in_next_run(std::move(log));
   EXPECT_FALSE(kept.replaying()) << "before the run";
 
   PageRun replayed;

@@ -10,6 +10,7 @@
 
 #include "platform/shared/key_texts.hpp"
 #include "record/key_names.hpp"
+#include "run_capture.hpp"
 
 namespace divesim {
 namespace {
@@ -131,27 +132,26 @@ TEST(ParseKeyLog, ReadsBackWhatItWrites) {
   }
   log.events.push_back({KeyPlace::pause(tick - 1), "", 0});
   log.events.push_back({KeyPlace::tick(key_log_max_tick), "a", 0});
-  const KeyLogReading reading = parse_key_log(key_log_text(log));
-  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->line << ": " << reading.fault->what;
-  EXPECT_EQ(reading.log, log);
+  EXPECT_EQ(parse_key_log(key_log_text(log)), log);
 }
 
 TEST(ParseKeyLog, TakesCommentsBlankLinesSpacingAndCrLfLineEnds) {
-  const KeyLogReading reading = parse_key_log(
-      "divesim-key-log 1  # the format\r\n"
-      "\r\n"
-      "# a whole line of comment\n"
-      "   \t\n"
-      "page 1\tspace\n"
-      "  page   2   x   # the second page, ended by x\n"
-      "tick 007 a#b\n"
-      "tick 7 #\n"
-      "tick 8 down");
+  const testing::LogFault fault = testing::log_fault_of([] {
+    parse_key_log(
+        "divesim-key-log 1  # the format\r\n"
+        "\r\n"
+        "# a whole line of comment\n"
+        "   \t\n"
+        "page 1\tspace\n"
+        "  page   2   x   # the second page, ended by x\n"
+        "tick 007 a#b\n"
+        "tick 7 #\n"
+        "tick 8 down");
+  });
   // "a#b" is one word: '#' begins a comment only at the start of a word. "tick 7 #" lacks a key.
-  ASSERT_TRUE(reading.fault.has_value());
-  EXPECT_EQ(*reading.fault, (LogFault{7, "no key gives 'a#b'"}));
+  EXPECT_EQ(fault, (testing::LogFault{7, "no key gives 'a#b'"}));
 
-  const KeyLogReading good = parse_key_log(
+  const KeyLog good = parse_key_log(
       "divesim-key-log 1  # the format\r\n"
       "\r\n"
       "# a whole line of comment\n"
@@ -160,29 +160,27 @@ TEST(ParseKeyLog, TakesCommentsBlankLinesSpacingAndCrLfLineEnds) {
       "  page   2   x   # the second page, ended by x\n"
       "tick 007 hash\n"
       "tick 8 down");
-  ASSERT_EQ(good.fault, std::nullopt) << good.fault->what;
   const KeyLog expected{{
       {KeyPlace::page(1), " ", 0},
       {KeyPlace::page(2), "x", 0},
       {KeyPlace::tick(7), "#", 0},
       {KeyPlace::tick(8), scan(80), 0},
   }};
-  EXPECT_EQ(good.log, expected);
-  EXPECT_EQ(good.log.events[1].line, 6U);
-  EXPECT_EQ(good.log.events[3].line, 8U);
+  EXPECT_EQ(good, expected);
+  EXPECT_EQ(good.events[1].line, 6U);
+  EXPECT_EQ(good.events[3].line, 8U);
 }
 
 struct MalformedCase {
   std::string text;
-  LogFault fault;
+  testing::LogFault fault;
 };
 
 class MalformedKeyLog : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedKeyLog, NamesTheLineAndTheFault) {
-  const KeyLogReading reading = parse_key_log(GetParam().text);
-  ASSERT_TRUE(reading.fault.has_value()) << GetParam().text;
-  EXPECT_EQ(*reading.fault, GetParam().fault) << GetParam().text;
+  EXPECT_EQ(testing::log_fault_of([] { parse_key_log(GetParam().text); }), GetParam().fault)
+      << GetParam().text;
 }
 
 constexpr const char* header = "divesim-key-log 1\n";

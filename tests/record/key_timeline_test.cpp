@@ -25,9 +25,7 @@ struct TimelineCase {
 class GoodTimeline : public ::testing::TestWithParam<TimelineCase> {};
 
 TEST_P(GoodTimeline, FollowsTheKeysThroughWaitsAndPolls) {
-  const CheckedKeyLogReading reading = read_key_log(log_of(GetParam().lines));
-  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->line << ": " << reading.fault->what;
-  EXPECT_EQ(reading.checked.timeline, GetParam().timeline);
+  EXPECT_EQ(read_key_log(log_of(GetParam().lines)).timeline, GetParam().timeline);
 }
 
 const KeyPlace page1 = KeyPlace::page(1);
@@ -103,15 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadTimelineCase {
   std::string name;
   std::string lines;
-  LogFault fault;
+  testing::LogFault fault;
 };
 
 class BadTimeline : public ::testing::TestWithParam<BadTimelineCase> {};
 
 TEST_P(BadTimeline, NamesTheLineWhereTheKeysStopFitting) {
-  const CheckedKeyLogReading reading = read_key_log(log_of(GetParam().lines));
-  ASSERT_TRUE(reading.fault.has_value());
-  EXPECT_EQ(*reading.fault, GetParam().fault);
+  EXPECT_EQ(testing::log_fault_of([] { read_key_log(log_of(GetParam().lines)); }),
+            GetParam().fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -109,11 +109,10 @@ TEST(LinkEncoding, ReadsBackEveryLogItWrites) {
                 c == '-' || c == '_')
         << "'" << c << "' in " << text;
   }
-  const CheckedKeyLogReading reading = decode_key_log_from_link(text);
-  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->line << ": " << reading.fault->what;
-  EXPECT_EQ(reading.checked.log, log);
-  EXPECT_EQ(reading.checked.log.events.back().line, log.events.size());
-  EXPECT_EQ(reading.checked.timeline.dive_end_tick, key_log_max_tick);
+  const CheckedKeyLog decoded = decode_key_log_from_link(text);
+  EXPECT_EQ(decoded.log, log);
+  EXPECT_EQ(decoded.log.events.back().line, log.events.size());
+  EXPECT_EQ(decoded.timeline.dive_end_tick, key_log_max_tick);
 }
 
 TEST(LinkEncoding, AHeldKeyCostsUnderThreeCharactersAPress) {
@@ -126,15 +125,15 @@ TEST(LinkEncoding, AHeldKeyCostsUnderThreeCharactersAPress) {
 
 struct BadLink {
   std::string text;
-  LogFault fault;
+  testing::LogFault fault;
 };
 
 class BadLinkTest : public ::testing::TestWithParam<BadLink> {};
 
 TEST_P(BadLinkTest, SaysWhatIsWrong) {
-  const CheckedKeyLogReading reading = decode_key_log_from_link(GetParam().text);
-  ASSERT_TRUE(reading.fault.has_value()) << GetParam().text;
-  EXPECT_EQ(*reading.fault, GetParam().fault) << GetParam().text;
+  EXPECT_EQ(testing::log_fault_of([] { decode_key_log_from_link(GetParam().text); }),
+            GetParam().fault)
+      << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

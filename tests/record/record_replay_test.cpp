@@ -96,11 +96,7 @@ struct ReplayedRun {
 
 // The program run with the keys of `log_text`, replayed.
 ReplayedRun replay(const std::string& log_text) {
-  CheckedKeyLogReading reading = read_key_log(log_text);
-  if (reading.fault) {
-    throw RunFault("the recorded log does not read: line " + std::to_string(reading.fault->line) +
-                   ": " + reading.fault->what);
-  }
+  CheckedKeyLog log = read_key_log(log_text);
   testing::ScreenAndConsole rig;
   GraphicsScreen& screen = rig.screen;
   TextConsole& console = rig.console;
@@ -109,7 +105,7 @@ ReplayedRun replay(const std::string& log_text) {
   console.set_wait_hook([&] { run.shots.push_back({places.on_wait(), picture_digest(screen)}); });
   auto nothing = [](KeyPlace /*place*/) {};
   SnapshotPacer<decltype(nothing)> pacer(screen, places, run.shots, nothing, tick_limit);
-  KeyReplay replayed(std::move(reading.checked), KeyReplay::AtLogEnd::hand_back);
+  KeyReplay replayed(std::move(log), KeyReplay::AtLogEnd::hand_back);
   replayed.attach(console, pacer, console.keyboard());
   run_dive(screen, console, replayed);
   run.final_digest = picture_digest(screen);
@@ -206,9 +202,8 @@ TEST_P(RecordAndReplay, ShowTheSamePictureAtEveryPlace) {
   const RecordedRun recorded = record(script);
 
   // The recorder put every key at the place the user struck it.
-  const KeyLogReading logged = parse_key_log(recorded.log_text);
-  ASSERT_EQ(logged.fault, std::nullopt) << recorded.log_text;
-  EXPECT_EQ(logged.log.events, script) << recorded.log_text;
+  const KeyLog logged = parse_key_log(recorded.log_text);
+  EXPECT_EQ(logged.events, script) << recorded.log_text;
 
   EXPECT_TRUE(same_pictures(play_scripted(script), recorded.shots))
       << "the recorded run differs from the same keys with no recorder";
@@ -297,10 +292,8 @@ TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
   testing::ScreenAndConsole rig;
   GraphicsScreen& screen = rig.screen;
   TextConsole& console = rig.console;
-  CheckedKeyLogReading reading =
-      read_key_log("divesim-key-log 1\npage 1 x\npage 2 x\ntick 3 down\n");
-  ASSERT_EQ(reading.fault, std::nullopt);
-  KeyReplay replayed(std::move(reading.checked), KeyReplay::AtLogEnd::hand_back);
+  CheckedKeyLog log = read_key_log("divesim-key-log 1\npage 1 x\npage 2 x\ntick 3 down\n");
+  KeyReplay replayed(std::move(log), KeyReplay::AtLogEnd::hand_back);
   // The user strikes "u" before every tick up to tick 9, and the right arrow before tick 10.
   std::vector<bool> handed_back;
   std::uint64_t ticks = 0;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/fault.hpp"
@@ -21,9 +22,6 @@ namespace divesim {
 
 inline void PrintTo(const KeyPlace& place, std::ostream* out) {
   *out << place.text();
-}
-inline void PrintTo(const LogFault& fault, std::ostream* out) {
-  *out << "line " << fault.line << ": " << fault.what;
 }
 inline void PrintTo(const KeyTimeline& timeline, std::ostream* out) {
   const auto shown = [](const std::optional<KeyPlace>& place) {
@@ -95,6 +93,41 @@ Fault thrown_fault(Call&& call) {
   }
   ADD_FAILURE() << "no Fault was thrown";
   return {Fault::Kind::failed, "(no fault)"};
+}
+
+// A fault of a log read with LogOrigin::text() or ::link() taken apart again: "line 7: what" and
+// "at its key 7, what" are line 7 and its text; a fault of the log as a whole is line 0.
+struct LogFault {
+  std::size_t line = 0;
+  std::string what;
+  friend bool operator==(const LogFault&, const LogFault&) = default;
+};
+
+inline void PrintTo(const LogFault& fault, std::ostream* out) {
+  *out << "line " << fault.line << ": " << fault.what;
+}
+
+inline LogFault log_fault_in(const Fault& fault) {
+  const std::string& message = fault.message();
+  const std::size_t colon = message.find(": ");
+  if (message.rfind("line ", 0) == 0 && colon != std::string::npos) {
+    return {static_cast<std::size_t>(std::stoull(message.substr(5, colon - 5))),
+            message.substr(colon + 2)};
+  }
+  constexpr std::string_view at_key = "at its key ";
+  const std::size_t comma = message.find(", ");
+  if (message.rfind(at_key, 0) == 0 && comma != std::string::npos) {
+    return {
+        static_cast<std::size_t>(std::stoull(message.substr(at_key.size(), comma - at_key.size()))),
+        message.substr(comma + 2)};
+  }
+  return {0, message};
+}
+
+// The fault a log's reader throws in `call`, taken apart.
+template <typename Call>
+LogFault log_fault_of(Call&& call) {
+  return log_fault_in(thrown_fault(std::forward<Call>(call)));
 }
 
 // A test runs into a fault of its own: a wait with no key scripted to end it, a run past its

@@ -20,18 +20,11 @@ bool take_address_change() {
 }
 
 void share_in_address(const std::string& recorded_text) {
-  const KeyLogReading parsed = parse_key_log(recorded_text);
-  const std::string fragment = encode_key_log_for_link(parsed.log);
+  // The page's own record of the run in progress, which reads back by construction.
+  const std::string fragment = encode_key_log_for_link(parse_key_log(recorded_text));
   divesim_share_address(fragment.c_str(),
                         "The page's address now holds this dive: copy it to share the dive.",
                         "The page's address now holds this dive, and so does the clipboard.");
-}
-
-std::string link_fault_text(const LogFault& fault) {
-  if (fault.line == 0) {
-    return fault.what;
-  }
-  return "at its key " + std::to_string(fault.line) + ", " + fault.what;
 }
 
 }  // namespace divesim

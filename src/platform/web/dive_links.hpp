@@ -18,7 +18,4 @@ bool take_address_change();
 // where the browser lets the page; the note under the buttons says so.
 void share_in_address(const std::string& recorded_text);
 
-// A fault in a link's log, with the key it is at when it names one.
-std::string link_fault_text(const LogFault& fault);
-
 }  // namespace divesim

@@ -41,13 +41,13 @@ bool Page::take_address() {
   if (kept_ == nullptr || fragment.empty()) {
     return false;
   }
-  CheckedKeyLogReading reading = decode_key_log_from_link(fragment);
-  if (reading.fault) {
-    note("The dive in this page's address cannot be shown: " + link_fault_text(*reading.fault) +
+  try {
+    replay(decode_key_log_from_link(fragment), "Replaying the dive in this page's address");
+  } catch (const Fault& fault) {
+    note("The dive in this page's address cannot be shown: " + fault.message() +
          (started_ ? "." : ". The dive computer starts afresh."));
     return false;
   }
-  replay(std::move(reading.checked), "Replaying the dive in this page's address");
   return true;
 }
 
@@ -103,13 +103,13 @@ bool Page::take_loaded_log() {
     note(escaped_file_name(loaded->name) + " is too large for a key log.");
     return false;
   }
-  CheckedKeyLogReading reading = read_key_log(*loaded->text);
-  if (reading.fault) {
-    note(escaped_file_name(loaded->name) + ":" + std::to_string(reading.fault->line) + ": " +
-         reading.fault->what);
+  try {
+    replay(read_key_log(*loaded->text, LogOrigin::file(loaded->name)),
+           "Replaying " + escaped_file_name(loaded->name));
+  } catch (const Fault& fault) {
+    note(fault.message());
     return false;
   }
-  replay(std::move(reading.checked), "Replaying " + escaped_file_name(loaded->name));
   return true;
 }
 
