@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,14 +33,22 @@ TEST(LinkEncoding, ASmallLogByHand) {
   EXPECT_EQ(encode_key_log_for_link(KeyLog{}), "2AAAAAA");
 }
 
+// The fault that decoding `text` throws, or nothing when it decodes.
+std::optional<testing::LogFault> link_fault(std::string_view text) {
+  try {
+    decode_key_log_from_link(text);
+  } catch (const Fault& fault) {
+    return testing::log_fault_in(fault);
+  }
+  return std::nullopt;
+}
+
 // Links made before the checksum still open as they did.
 TEST(LinkEncoding, ReadsTheVersionWithoutAChecksum) {
-  const CheckedKeyLogReading reading = decode_key_log_from_link("1AAEBAAV8");
-  ASSERT_EQ(reading.fault, std::nullopt) << reading.fault->what;
-  const CheckedKeyLogReading again = decode_key_log_from_link("2AAEBAAV8ENomJA");
-  ASSERT_EQ(again.fault, std::nullopt) << again.fault->what;
-  EXPECT_EQ(reading.checked.log, again.checked.log);
-  EXPECT_EQ(reading.checked.log.events.size(), 3U);
+  const CheckedKeyLog old = decode_key_log_from_link("1AAEBAAV8");
+  const CheckedKeyLog again = decode_key_log_from_link("2AAEBAAV8ENomJA");
+  EXPECT_EQ(old.log, again.log);
+  EXPECT_EQ(old.log.events.size(), 3U);
 }
 
 // Every change of one character of a link to another that may stand there, every link cut short
@@ -52,8 +61,8 @@ TEST(LinkEncoding, ADamagedLinkSaysSo) {
     log.events.push_back({KeyPlace::tick(tick), tick % 2 == 0 ? scan(80) : scan(72), 0});
   }
   const std::string link = encode_key_log_for_link(log);
-  ASSERT_EQ(decode_key_log_from_link(link).fault, std::nullopt);
-  const LogFault damaged{0, "this link is damaged"};
+  ASSERT_EQ(link_fault(link), std::nullopt);
+  const testing::LogFault damaged{0, "this link is damaged"};
   int changed = 0;
   for (std::size_t at = 1; at < link.size(); ++at) {
     for (const char c : alphabet) {
@@ -63,19 +72,19 @@ TEST(LinkEncoding, ADamagedLinkSaysSo) {
       }
       text[at] = c;
       // The last character's low bits are padding: a change there alone changes no byte.
-      const CheckedKeyLogReading reading = decode_key_log_from_link(text);
-      if (at + 1 == link.size() && !reading.fault) {
+      const std::optional<testing::LogFault> fault = link_fault(text);
+      if (at + 1 == link.size() && !fault) {
         continue;
       }
-      ASSERT_EQ(reading.fault, damaged) << text;
+      ASSERT_EQ(fault, damaged) << text;
       ++changed;
     }
   }
   EXPECT_GT(changed, 60 * static_cast<int>(link.size() - 2));
   for (std::size_t size = 1; size < link.size(); ++size) {
-    EXPECT_EQ(decode_key_log_from_link(link.substr(0, size)).fault, damaged) << size;
+    EXPECT_EQ(link_fault(link.substr(0, size)), damaged) << size;
   }
-  const std::vector<std::pair<std::string, LogFault>> cases = {
+  const std::vector<std::pair<std::string, testing::LogFault>> cases = {
       {"2" + std::string(200'000, 'A'), damaged},
       {link + "AA", damaged},
       {"2AAEBAAV8", damaged},  // a link of version 1 with the version changed
@@ -83,7 +92,7 @@ TEST(LinkEncoding, ADamagedLinkSaysSo) {
       {"2", damaged},
   };
   for (const auto& [text, fault] : cases) {
-    EXPECT_EQ(decode_key_log_from_link(text).fault, fault) << text.substr(0, 40);
+    EXPECT_EQ(link_fault(text), fault) << text.substr(0, 40);
   }
 }
 
