@@ -8,18 +8,6 @@
 namespace divesim {
 namespace {
 
-TEST(DiveStateTest, StartValuesAreThoseOfTheSurface) {
-  const DiveState state;
-  EXPECT_EQ(state.depth_ft, 0.0F);
-  EXPECT_EQ(state.ambient_atm, 1.0F);
-  EXPECT_EQ(state.plot_x_s, 0.0F);
-  EXPECT_EQ(state.deco_latched, 0.0F);
-  EXPECT_EQ(state.plot_colour, 3.0F);
-  EXPECT_EQ(state.second_in_minute, 0.0F);
-  EXPECT_EQ(state.minutes_elapsed, 0.0F);
-  EXPECT_TRUE(state.last_key.empty());
-}
-
 TEST(DiveStateTest, EightyDescentsReach160FeetAndFurtherOnesStayThere) {
   DiveState state;
   for (int step = 1; step <= 80; ++step) {

@@ -67,6 +67,9 @@ struct FillColumns {
 constexpr std::array<FillColumns, 6> fill_columns = {
     {{46, 69}, {90, 113}, {135, 158}, {179, 202}, {223, 246}, {268, 291}}};
 
+// A fresh state's start values each show in the first tick: the depth and minutes in the status
+// rows, the surface pressure in the tensions that stay at 1, the sweep's start and colour in the
+// first point, no stop in the last row.
 TEST_F(DiveTickTest, FirstTickAtTheSurfaceShowsDepthZeroNoMinutesAndNoLimit) {
   const std::vector<std::string> frame = testing::raster_region(dive.screen, 0, 0, 320, 168);
   ASSERT_EQ(dive.tick(), TickOutcome::go_on);
