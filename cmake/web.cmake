@@ -21,7 +21,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
 find_program(DIVESIM_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${DIVESIM_NODE} --no-experimental-fetch)
 
-if(DIVESIM_BUILD_TESTS)
+if(BUILD_TESTING)
   # GoogleTest from the sources of Debian's libgtest-dev, compiled for WebAssembly like the rest.
   set(DIVESIM_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH
     "GoogleTest's sources (Debian: libgtest-dev)")
