@@ -13,11 +13,12 @@
 #include <thread>
 
 #include "console/fault.hpp"
+#include "platform/desktop/desktop_window.hpp"
 #include "platform/desktop/event_loop.hpp"
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/desktop/program_side.hpp"
-#include "platform/desktop/sdl_window.hpp"
 #include "platform/desktop/signal_watcher.hpp"
+#include "platform/desktop/video_driver.hpp"
 #include "platform/platform.hpp"
 
 namespace divesim {
@@ -68,9 +69,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   const SignalWatcher signals([&exchange] { exchange.request_quit(); },
                               [&options] { end_now(options, EXIT_SUCCESS); });
 
-  if (std::string cause = open_video(); !cause.empty()) {
-    throw Fault::illegal_function_call(cause);
-  }
+  open_video();
   if (options.before_window) {
     try {
       options.before_window();
@@ -79,14 +78,18 @@ void run_platform(const Program& program, const PlatformOptions& options) {
       throw;
     }
   }
-  Window window;
-  const Uint32 first_event = SDL_RegisterEvents(2);
-  if (std::string cause = window.open(options);
-      !cause.empty() || first_event == static_cast<Uint32>(-1)) {
-    const std::string why = cause.empty() ? SDL_GetError() : cause;
+  DesktopWindow window;
+  Uint32 first_event = 0;
+  try {
+    window.open(options);
+    first_event = SDL_RegisterEvents(2);
+    if (first_event == static_cast<Uint32>(-1)) {
+      throw Fault::illegal_function_call(SDL_GetError());
+    }
+  } catch (const Fault&) {
     window.destroy();
     SDL_Quit();
-    throw Fault::illegal_function_call(why);
+    throw;
   }
   const LoopEvents events{first_event, first_event + 1};
   if (!exchange.open(events.frame, events.end)) {  // a signal came first

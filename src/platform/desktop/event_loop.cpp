@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/desktop/sdl_keyboard.hpp"
-#include "platform/desktop/x11_window.hpp"
+#include "platform/desktop/x11_num_lock.hpp"
 #include "platform/shared/fatal_report.hpp"
 
 namespace divesim {
@@ -39,12 +39,12 @@ unsigned with_num_lock(unsigned modifiers, bool num_lock) {
 // destroyed over the first, and the X server then answers it with a BadWindow error. Nothing
 // reads that answer unless SDL_Quit closes the second connection, and then Xlib's default error
 // handler would end the process with status 1.
-void close_window(FrameExchange& exchange, Window& window) {
+void close_window(FrameExchange& exchange, DesktopWindow& window) {
   exchange.close();
   window.destroy();
 }
 
-LoopEnd run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
+LoopEnd run_event_loop(FrameExchange& exchange, DesktopWindow& window, KeyboardSink& keys,
                        const LoopEvents& events) {
   KeyboardTranslator keyboard(keys);
   Frame frame;  // the picture the window shows, brought up to date with each new frame

@@ -6,7 +6,7 @@
 
 #include "console/key_queue.hpp"
 #include "platform/desktop/frame_exchange.hpp"
-#include "platform/desktop/sdl_window.hpp"
+#include "platform/desktop/desktop_window.hpp"
 
 namespace divesim {
 
@@ -26,10 +26,10 @@ enum class LoopEnd {
 // in SDL_WaitEvent, so a page or the pause costs no CPU; it repaints for a new frame, an expose
 // or a resize, never on a timer. When it ends for any reason but the first, the program thread
 // may still be blocked, and the caller ends the process (run_platform).
-LoopEnd run_event_loop(FrameExchange& exchange, Window& window, KeyboardSink& keys,
+LoopEnd run_event_loop(FrameExchange& exchange, DesktopWindow& window, KeyboardSink& keys,
                        const LoopEvents& events);
 
 // Closes the window for good, at the end of the run. From here on no other thread calls SDL.
-void close_window(FrameExchange& exchange, Window& window);
+void close_window(FrameExchange& exchange, DesktopWindow& window);
 
 }  // namespace divesim
