@@ -5,7 +5,7 @@ namespace divesim {
 
 void KeyQueue::push_key(std::string_view key_text) {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     ++presses_;
     // An empty text would read back as "no key" from poll(), so it only counts as a key going
     // down, like report_key_down.
@@ -23,14 +23,14 @@ void KeyQueue::push_key(std::string_view key_text) {
 
 void KeyQueue::report_key_down() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     ++presses_;
   }
   key_down_.notify_all();
 }
 
 std::string KeyQueue::poll() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (count_ == 0) {
     return {};
   }
@@ -43,32 +43,36 @@ std::string KeyQueue::poll() {
 }
 
 std::size_t KeyQueue::size() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return count_;
 }
 
 void KeyQueue::wait_for_queued_key(std::chrono::steady_clock::time_point deadline) const {
-  std::unique_lock lock(mutex_);
-  key_down_.wait_until(lock, deadline, [this] { return count_ != 0; });
+  MutexLock lock(mutex_);
+  while (count_ == 0) {
+    if (key_down_.wait_until(lock.native(), deadline) == std::cv_status::timeout) {
+      return;
+    }
+  }
 }
 
 bool KeyQueue::wait_is_over() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return presses_ != wait_began_at_;
 }
 
 std::uint64_t KeyQueue::presses() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return presses_;
 }
 
 std::uint64_t KeyQueue::taken() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return taken_;
 }
 
 std::uint64_t KeyQueue::dropped() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return dropped_;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/thread_annotations.hpp"
+
 namespace divesim {
 
 // What a keyboard source sees of the console. Both calls may come from any thread.
@@ -65,28 +67,31 @@ class KeyQueue final : public KeyboardSink {
   [[nodiscard]] std::uint64_t dropped() const;
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   mutable std::condition_variable key_down_;
-  std::array<std::string, capacity> ring_{};
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
-  std::uint64_t presses_ = 0;  // every key going down, queued or not
-  std::uint64_t dropped_ = 0;
-  std::uint64_t taken_ = 0;
-  std::uint64_t wait_began_at_ = 0;  // presses_ when the latest wait began
+  std::array<std::string, capacity> ring_ DIVESIM_GUARDED_BY(mutex_){};
+  std::size_t head_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  std::size_t count_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  std::uint64_t presses_ DIVESIM_GUARDED_BY(mutex_) = 0;  // every key going down, queued or not
+  std::uint64_t dropped_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  std::uint64_t taken_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  // presses_ when the latest wait began
+  std::uint64_t wait_began_at_ DIVESIM_GUARDED_BY(mutex_) = 0;
 };
 
 template <typename Hook>
 void KeyQueue::wait_for_key_down(Hook&& on_wait_begun) {
   std::uint64_t presses_at_start = 0;
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     presses_at_start = presses_;
     wait_began_at_ = presses_;
   }
   on_wait_begun();
-  std::unique_lock lock(mutex_);
-  key_down_.wait(lock, [&] { return presses_ != presses_at_start; });
+  MutexLock lock(mutex_);
+  while (presses_ == presses_at_start) {
+    key_down_.wait(lock.native());
+  }
 }
 
 }  // namespace divesim

@@ -13,7 +13,7 @@ KeyRecorder::KeyRecorder(LineWriter write_line, StopListener stopped)
     : write_line_(std::move(write_line)), stopped_(std::move(stopped)) {}
 
 void KeyRecorder::attach(TextConsole& console, Pacer& inner) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   console_ = &console;
   inner_ = &inner;
   program_thread_ = std::this_thread::get_id();
@@ -27,14 +27,14 @@ void KeyRecorder::attach(TextConsole& console, Pacer& inner) {
 
 void KeyRecorder::detach() {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     detached_ = true;
   }
   door_opened_.notify_all();
 }
 
 void KeyRecorder::push_key(std::string_view key_text) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   wait_for_door(lock);
   if (detached_ || console_ == nullptr) {
     return;
@@ -51,7 +51,7 @@ void KeyRecorder::push_key(std::string_view key_text) {
 }
 
 void KeyRecorder::report_key_down() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   wait_for_door(lock);
   if (detached_ || console_ == nullptr) {
     return;
@@ -73,7 +73,7 @@ void KeyRecorder::before_tick(std::uint64_t tick) {
 }
 
 bool KeyRecorder::write_failed() const {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return write_failed_;
 }
 
@@ -84,7 +84,7 @@ void KeyRecorder::on_wait_begun(WaitKind kind) {
 
 void KeyRecorder::open_door(KeyPlace place) {
   {
-    const std::lock_guard lock(mutex_);
+    const MutexLock lock(mutex_);
     place_ = place;
     door_open_ = true;
   }
@@ -92,17 +92,19 @@ void KeyRecorder::open_door(KeyPlace place) {
 }
 
 void KeyRecorder::close_door() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   door_open_ = false;
 }
 
-void KeyRecorder::wait_for_door(std::unique_lock<std::mutex>& lock) {
+void KeyRecorder::wait_for_door(MutexLock& lock) {
   // Keys from the program thread itself (a replay, a test's script) come at a place by
   // construction, and waiting for the door there would never end.
   if (std::this_thread::get_id() == program_thread_) {
     return;
   }
-  door_opened_.wait(lock, [this] { return door_open_ || detached_; });
+  while (!door_open_ && !detached_) {
+    door_opened_.wait(lock.native());
+  }
 }
 
 void KeyRecorder::after_key_down_locked() {
@@ -143,7 +145,7 @@ void KeyRecorder::tell_stopped() const {
   if (stopped_) {
     std::string message;
     {
-      const std::lock_guard lock(mutex_);
+      const MutexLock lock(mutex_);
       message = stop_message_;
     }
     stopped_(message);

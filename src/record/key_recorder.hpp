@@ -11,6 +11,7 @@
 
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
+#include "console/thread_annotations.hpp"
 #include "dive/pacer.hpp"
 #include "record/key_log.hpp"
 
@@ -51,7 +52,11 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // are neither logged nor passed on.
   void detach();
 
-  // Any thread: the keyboard source, or a replay on the program thread.
+  // Any thread: the keyboard source, or a replay on the program thread. A key from another
+  // thread that finds the door shut waits there. On the desktop that thread is the window's
+  // event loop: while a key waits at the door, the window takes no events and paints nothing,
+  // for at most one tick's work or one page's drawing; once the recorder is detached no key
+  // waits.
   void push_key(std::string_view key_text) override;
   void report_key_down() override;
 
@@ -63,34 +68,34 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   [[nodiscard]] bool write_failed() const;
 
  private:
-  void on_wait_begun(WaitKind kind);
-  void open_door(KeyPlace place);
-  void close_door();
+  void on_wait_begun(WaitKind kind) DIVESIM_EXCLUDES(mutex_);
+  void open_door(KeyPlace place) DIVESIM_EXCLUDES(mutex_);
+  void close_door() DIVESIM_EXCLUDES(mutex_);
   // Holds `lock` until the door is open (or the recorder is detached).
-  void wait_for_door(std::unique_lock<std::mutex>& lock);
+  void wait_for_door(MutexLock& lock) DIVESIM_REQUIRES(mutex_);
   // After a key has gone down: at a wait, that key has ended it.
-  void after_key_down_locked();
+  void after_key_down_locked() DIVESIM_REQUIRES(mutex_);
   // Each true when this write stopped the recording; the caller tells the listener once it
   // has let go of the lock.
-  bool write_event_locked(std::string_view key_text, bool dropped);
-  bool write_locked(std::string_view line);
-  void tell_stopped() const;
+  bool write_event_locked(std::string_view key_text, bool dropped) DIVESIM_REQUIRES(mutex_);
+  bool write_locked(std::string_view line) DIVESIM_REQUIRES(mutex_);
+  void tell_stopped() const DIVESIM_EXCLUDES(mutex_);
 
-  LineWriter write_line_;
-  StopListener stopped_;
-  TextConsole* console_ = nullptr;
-  Pacer* inner_ = nullptr;
-  std::thread::id program_thread_;
+  mutable Mutex mutex_;
+  LineWriter write_line_ DIVESIM_GUARDED_BY(mutex_);
+  StopListener stopped_;  // set once at construction
+  TextConsole* console_ DIVESIM_GUARDED_BY(mutex_) = nullptr;
+  Pacer* inner_ = nullptr;  // set by attach, then used on the program thread only
+  std::thread::id program_thread_ DIVESIM_GUARDED_BY(mutex_);
   int pages_begun_ = 0;            // program thread only
   std::uint64_t ticks_begun_ = 0;  // program thread only
 
-  mutable std::mutex mutex_;
   std::condition_variable door_opened_;
-  bool door_open_ = false;
-  bool detached_ = false;
-  bool write_failed_ = false;
-  std::string stop_message_;
-  KeyPlace place_;
+  bool door_open_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool detached_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool write_failed_ DIVESIM_GUARDED_BY(mutex_) = false;
+  std::string stop_message_ DIVESIM_GUARDED_BY(mutex_);
+  KeyPlace place_ DIVESIM_GUARDED_BY(mutex_);
 };
 
 }  // namespace divesim

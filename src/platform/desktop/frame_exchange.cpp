@@ -23,7 +23,7 @@ void copy_region(const GraphicsScreen::Pixels& from, GraphicsScreen::Pixels& to,
 }  // namespace
 
 bool FrameExchange::open(Uint32 frame_event, Uint32 end_event) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   frame_event_ = frame_event;
   end_event_ = end_event;
   open_ = true;
@@ -34,14 +34,14 @@ bool FrameExchange::open(Uint32 frame_event, Uint32 end_event) {
 }
 
 void FrameExchange::close() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   open_ = false;
   closed_ = true;
 }
 
 void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& changes,
                             bool paused) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   copy_region(screen.pixels(), frame_.pixels, changes.pixels);
   pending_.pixels.add(changes.pixels);
   if (changes.colours) {
@@ -60,13 +60,13 @@ void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& c
 }
 
 void FrameExchange::report_end(ProgramOutcome outcome) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   outcome_ = std::move(outcome);
   static_cast<void>(push_locked(end_event_));
 }
 
 void FrameExchange::request_quit() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   if (!open_) {
     quit_requested_ = true;
     return;
@@ -77,7 +77,7 @@ void FrameExchange::request_quit() {
 }
 
 FrameUpdate FrameExchange::take_frame(Frame& frame) {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   wake_pending_ = false;
   const FrameUpdate update = pending_;
   pending_.pixels.clear();
@@ -92,7 +92,7 @@ FrameUpdate FrameExchange::take_frame(Frame& frame) {
 }
 
 ProgramOutcome FrameExchange::outcome() {
-  const std::lock_guard lock(mutex_);
+  const MutexLock lock(mutex_);
   return outcome_;
 }
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "console/graphics_screen.hpp"
+#include "console/thread_annotations.hpp"
 
 namespace divesim {
 
@@ -60,18 +60,18 @@ class FrameExchange {
   ProgramOutcome outcome();
 
  private:
-  [[nodiscard]] bool push_locked(Uint32 type) const;
+  [[nodiscard]] bool push_locked(Uint32 type) const DIVESIM_REQUIRES(mutex_);
 
-  std::mutex mutex_;
-  Frame frame_;
-  FrameUpdate pending_;
-  bool wake_pending_ = false;
-  bool open_ = false;
-  bool closed_ = false;
-  bool quit_requested_ = false;
-  Uint32 frame_event_ = 0;
-  Uint32 end_event_ = 0;
-  ProgramOutcome outcome_;
+  Mutex mutex_;
+  Frame frame_ DIVESIM_GUARDED_BY(mutex_);
+  FrameUpdate pending_ DIVESIM_GUARDED_BY(mutex_);
+  bool wake_pending_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool open_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool closed_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool quit_requested_ DIVESIM_GUARDED_BY(mutex_) = false;
+  Uint32 frame_event_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  Uint32 end_event_ DIVESIM_GUARDED_BY(mutex_) = 0;
+  ProgramOutcome outcome_ DIVESIM_GUARDED_BY(mutex_);
 };
 
 }  // namespace divesim
