@@ -1,8 +1,9 @@
 // The window on every kind of X setup: with and without a window manager, full screen and back,
-// a 30-bit screen, a screen smaller than the window, window keys that are not program keys, the
-// title in the pause, Num Lock switched by another program, a frozen or lost X server, closed
-// standard descriptors, and what the program says when there is no display.
-// GoogleTest first: Xlib defines macros (None, Bool) that clash with its names.
+// 30-, 16- and 8-bit screens and a renderer the user chose, a screen smaller than the window,
+// window keys that are not program keys, the title in the pause, Num Lock switched by another
+// program, a frozen or lost X server, closed standard descriptors, and what the program says when
+// there is no display. GoogleTest first: Xlib defines macros (None, Bool) that clash with its
+// names.
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
@@ -265,23 +266,34 @@ class WindowSession {
 
   // The program's window, once it is shown under either title. Under a window manager, once it
   // also has the keyboard's focus, which the window manager gives it a moment after it maps it:
-  // keys struck before then would go nowhere.
-  std::optional<Window> window() {
+  // keys struck before then would go nowhere. Each of the two waits is bounded by the patience;
+  // a failure says which of them never ended.
+  ::testing::AssertionResult await_window() {
     if (!window_) {
-      eventually([this] {
+      const bool shown = eventually([this] {
         window_ = probe_->find_window(title);
         if (!window_) {
           window_ = probe_->find_window(paused_title);
         }
         return window_.has_value() || program_->exit_status().has_value();
       });
-      if (window_ && window_manager_) {
-        eventually(
-            [this] { return probe_->has_focus(*window_) || program_->exit_status().has_value(); });
+      if (!shown || !window_) {
+        return failure("the program never showed its window", std::nullopt);
       }
     }
-    return window_;
+    if (window_manager_ && !focused_) {
+      focused_ = eventually(
+          [this] { return probe_->has_focus(*window_) || program_->exit_status().has_value(); });
+      if (!focused_ || !probe_->has_focus(*window_)) {
+        focused_ = false;
+        return failure("the window never had the keyboard's focus", std::nullopt);
+      }
+    }
+    return ::testing::AssertionSuccess();
   }
+
+  // The window, waited for as await_window does; nothing if it never came.
+  std::optional<Window> window() { return await_window() ? window_ : std::nullopt; }
 
   std::optional<Place> place() {
     const auto shown = window();
@@ -298,6 +310,11 @@ class WindowSession {
   // Waits until the window's picture satisfies `shows`; a failure says what the window showed.
   ::testing::AssertionResult wait_for(const std::string& what,
                                       const std::function<bool(const Picture&)>& shows) {
+    // The window first, with a limit of its own: a window that came late must not leave its
+    // picture no time to show.
+    if (auto shown = await_window(); !shown) {
+      return shown;
+    }
     std::optional<Capture> last;
     const bool found = eventually([&] {
       last = capture();
@@ -318,6 +335,9 @@ class WindowSession {
   ::testing::AssertionResult wait_for_place_showing(
       const Place& wanted, const std::string& what,
       const std::function<bool(const Capture&)>& shows) {
+    if (auto shown = await_window(); !shown) {
+      return shown;
+    }
     std::optional<Place> seen;
     std::optional<Capture> last;
     const bool found = eventually([&] {
@@ -368,6 +388,7 @@ class WindowSession {
   std::optional<ChildProcess> program_;
   std::optional<XClient> client_;
   std::optional<Window> window_;
+  bool focused_ = false;
 };
 
 // The pictures the tests wait for.
@@ -591,13 +612,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0, 320, 200}}),
     [](const ::testing::TestParamInfo<StartCase>& param_info) { return param_info.param.name; });
 
-class ColourDepthTest : public ::testing::TestWithParam<std::string> {};
+struct PresenterCase {
+  std::string name;
+  Stage stage;
+};
 
-// Screens whose window surface SDL cannot make: 30-bit colour, and 8-bit and 16-bit screens,
-// whose windows SDL gives a direct-colour map. The program writes the window's pixels itself,
-// in the palette's exact colours.
-TEST_P(ColourDepthTest, ShowsThePagesAndTheDiveInExactColours) {
-  WindowSession session(Stage().screen("1280x1024x" + GetParam()));
+void PrintTo(const PresenterCase& presenter, std::ostream* out) {
+  *out << presenter.name;
+}
+
+class PresenterTest : public ::testing::TestWithParam<PresenterCase> {};
+
+// The ways a picture reaches the screen besides the window surface: on screens whose window
+// surface SDL cannot make (30-bit colour, and 8-bit and 16-bit screens, whose windows SDL gives a
+// direct-colour map) the program writes the window's pixels itself; a renderer the user chose
+// draws through a texture. Each shows the pages and the dive in the palette's exact colours,
+// letterboxed, in the window and full screen.
+TEST_P(PresenterTest, ShowsThePagesAndTheDiveInExactColours) {
+  WindowSession session(GetParam().stage);
   ASSERT_TRUE(reach_dive(session));
   session.client().tap("Down");
   ASSERT_TRUE(session.wait_for("the depth of 2 ft", shows_depth(" 2 ")));
@@ -609,10 +641,17 @@ TEST_P(ColourDepthTest, ShowsThePagesAndTheDiveInExactColours) {
   EXPECT_TRUE(ends_at_the_right_arrow(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, ColourDepthTest, ::testing::Values("30", "16", "8"),
-                         [](const ::testing::TestParamInfo<std::string>& param_info) {
-                           return param_info.param + "Bit";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryPresenter, PresenterTest,
+    ::testing::Values(PresenterCase{"X11Image30Bit", Stage().screen("1280x1024x30")},
+                      PresenterCase{"X11Image16Bit", Stage().screen("1280x1024x16")},
+                      PresenterCase{"X11Image8Bit", Stage().screen("1280x1024x8")},
+                      // SDL's own software renderer: no OpenGL driver below it.
+                      PresenterCase{"SoftwareRenderer",
+                                    Stage().variables({"SDL_RENDER_DRIVER=software"})}),
+    [](const ::testing::TestParamInfo<PresenterCase>& param_info) {
+      return param_info.param.name;
+    });
 
 // F11 and Alt+Enter belong to the window: they do not end a page, even when Alt goes down well
 // before Enter, as a person types it. Shift tapped alone still ends a page.
@@ -722,12 +761,13 @@ INSTANTIATE_TEST_SUITE_P(SigtermAndSigint, FrozenServerTest, ::testing::Values(S
                          });
 
 // Started with standard output and error closed, the program opens them on /dev/null rather
-// than let the X connection take them, so that a library's message (the OpenGL renderer's,
-// here asked to talk) cannot go into the connection.
+// than let the X connection take them, so that a library's message cannot go into the
+// connection: here SDL, asked to log every event it queues on standard error, which it does all
+// through the run.
 TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
   WindowSession session(
       Stage()
-          .variables({"SDL_RENDER_DRIVER=opengl", "LIBGL_DEBUG=verbose"})
+          .variables({"SDL_EVENT_LOGGING=1"})
           .started_by({"sh", "-c", R"(exec "$0" "$@" >&- 2>&-)", DIVESIM_PROGRAM}));
   ASSERT_TRUE(reach_dive(session));
   for (const int descriptor : {1, 2}) {
