@@ -127,6 +127,33 @@ class XProbe {
            property(named.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == named;
   }
 
+  // The window manager takes in new windows. Openbox names itself on the root window before it
+  // is ready for windows, and the request to show a window mapped meanwhile is lost: the window
+  // is never shown, and the program, whose SDL waits for its window to be mapped, waits for
+  // good. So a window of the probe's own is mapped, and mapped again every 200 ms, until the
+  // window manager has shown it. Returns how many times it was mapped; 0 if it never was shown.
+  int window_manager_shows_windows() {
+    const Window root = DefaultRootWindow(display_);
+    const Window own = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+    int requests = 0;
+    const bool shown = eventually([&] {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, own, &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        return true;
+      }
+      XUnmapWindow(display_, own);
+      XMapWindow(display_, own);
+      XSync(display_, False);
+      ++requests;
+      std::this_thread::sleep_for(200ms);
+      return false;
+    });
+    XDestroyWindow(display_, own);
+    XSync(display_, False);
+    return shown ? requests : 0;
+  }
+
   // Presses or releases a key through XTest.
   void key(const std::string& name, bool press) {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
@@ -241,6 +268,9 @@ class WindowSession {
                                 environment_without_display({"DISPLAY=" + xvfb_.display_name()})});
       if (!eventually([this] { return probe_->window_manager_running(); }, patience)) {
         throw std::runtime_error("openbox did not start: " + window_manager_->error_output());
+      }
+      if (probe_->window_manager_shows_windows() == 0) {
+        throw std::runtime_error("openbox started but did not show a window");
       }
     }
     std::vector<std::string> command =

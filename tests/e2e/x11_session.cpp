@@ -197,8 +197,12 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
   if (pipe2(number_pipe.data(), O_CLOEXEC) != 0) {
     throw failure("pipe");
   }
-  std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",         "-screen",
-                                        "0",    screen,       "-nolisten", "tcp"};
+  // -noreset: the server would otherwise start afresh whenever its last client leaves, and
+  // refuse connections meanwhile; SDL opens and closes a connection of its own to see whether
+  // there is a display before it opens the one it keeps, so a client of the test's that
+  // connected just then would be refused.
+  std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                                        screen, "-nolisten",  "tcp", "-noreset"};
   arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
   process_.emplace(
       ChildProcess::Options{arguments, environment_without_display({}), false, number_pipe[1]});
