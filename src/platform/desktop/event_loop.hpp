@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include "console/key_queue.hpp"
-#include "platform/desktop/frame_exchange.hpp"
 #include "platform/desktop/desktop_window.hpp"
+#include "platform/desktop/frame_exchange.hpp"
 
 namespace divesim {
 
