@@ -192,11 +192,12 @@ TEST(Lessons, ShowTheMinutesToSpareTheirTextsGive) {
     SCOPED_TRACE(std::string(promise.name) + ": " + promise.what);
     const DiveTrace trace = trace_dive(read_key_log_file(lesson_path(promise.name)));
     ASSERT_GE(trace.ticks.size(), promise.tick);
-    const TickSample& sample = trace.ticks.at(promise.tick - 1);
+    const TickSample& sample = trace.ticks.at(static_cast<std::size_t>(promise.tick - 1));
     EXPECT_FALSE(sample.stop_latched);
     EXPECT_EQ(sample.time_left_min, promise.time_left_min);
     if (promise.tick < trace.ticks.size()) {
-      EXPECT_NE(trace.ticks.at(promise.tick).depth_ft, sample.depth_ft) << "it leaves here";
+      EXPECT_NE(trace.ticks.at(static_cast<std::size_t>(promise.tick)).depth_ft, sample.depth_ft)
+          << "it leaves here";
     }
   }
 }
