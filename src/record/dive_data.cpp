@@ -165,12 +165,13 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
   replay.attach(console, unpaced, console.keyboard());
 
   DiveTrace trace;
-  init_compartments(trace.start);
-  DiveState state;
-  // The tick under way: its depth and pressure are the ones in force before it runs.
-  std::optional<TickSample> running;
-  const auto finish = [&trace, &state, &running] {
-    TickSample& sample = *running;
+  DiveState state = start_dive(screen, console);
+  trace.start = state.compartments;
+  // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
+  for (std::uint64_t tick = 1; replay.begin_tick(tick); ++tick) {
+    // The depth and the pressure in force are the ones before the tick runs.
+    TickSample sample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
+    const TickOutcome outcome = run_tick(state, screen, console);
     for (std::size_t i = 0; i < compartment_count; ++i) {
       sample.tension_atm.at(i) = state.compartments.at(i).tension_atm;
     }
@@ -178,16 +179,6 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
     sample.stop_latched = state.deco_latched == 1.0F;
     sample.stop_depth_ft = state.stop_depth_ft;
     trace.ticks.push_back(sample);
-    running.reset();
-  };
-  state = start_dive(screen, console);
-  trace.start = state.compartments;
-  // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
-  for (std::uint64_t tick = 1; replay.begin_tick(tick); ++tick) {
-    running =
-        TickSample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
-    const TickOutcome outcome = run_tick(state, screen, console);
-    finish();
     if (outcome == TickOutcome::ended) {
       break;
     }
