@@ -19,11 +19,7 @@ struct HeadlessStop {
   friend bool operator==(const HeadlessStop&, const HeadlessStop&) = default;
 };
 
-// Runs the whole program on `screen` and `console` (attached to each other) with the log's keys,
-// unpaced, until the log is over, or with `at_tick` until tick `at_tick` has run; or until the
-// dive ends, if it ends first. The screen then holds the picture. Check the tick with
-// unreachable_tick first: a log that cannot get there stops where it is stuck.
-// `progress`, when given, is told of every tick before it runs.
+// Told of every tick of a headless replay before it runs: what a progress line shows.
 class ReplayProgress {
  public:
   ReplayProgress() = default;
@@ -34,6 +30,12 @@ class ReplayProgress {
   virtual ~ReplayProgress() = default;
   virtual void at_tick(std::uint64_t tick) = 0;
 };
+
+// Runs the whole program on `screen` and `console` (attached to each other) with the log's keys,
+// unpaced, until the log is over, or with `at_tick` until tick `at_tick` has run; or until the
+// dive ends, if it ends first. The screen then holds the picture. Check the tick with
+// unreachable_tick first: a log that cannot get there stops where it is stuck. `progress`, when
+// given, is told of every tick.
 HeadlessStop replay_without_window(CheckedKeyLog log, std::optional<std::uint64_t> at_tick,
                                    GraphicsScreen& screen, TextConsole& console,
                                    ReplayProgress* progress = nullptr);
