@@ -50,8 +50,8 @@ class KeptDive final : public KeptRuns {
   [[nodiscard]] bool recording_stopped() const { return recording_stopped_.load(); }
   // Adds what is told, once, the moment the recording stops: the one-line message to say
   // ("cannot write the key log 'F': why"). Called on the thread of the key whose line failed
-  // (a backend's keyboard thread), while that key is on its way to the console: it must not
-  // wait for the program thread nor call back into this object. Add them all before the run.
+  // (a backend's keyboard thread), once that key has reached the console: it must not wait for
+  // the program thread nor call back into this object. Add them all before the run.
   void on_recording_stopped(std::function<void(const std::string& message)> listener);
 
   // For a backend with no files that runs the program again and again and hands the dive to
