@@ -11,9 +11,12 @@ import {
 
 const browser = sharedBrowser();
 
-// Counts, in the page, the timers and animation frames asked for and the pictures painted.
+// Counts, in the page, the timers and animation frames asked for, the pictures painted (the
+// moments at which the canvas was painted, one or more rectangles at each) and the pixels
+// painted.
 function countActivity() {
-  window.divesimActivity = { timers: 0, frames: 0, paints: 0 };
+  window.divesimActivity = { timers: 0, frames: 0, paints: 0, pixels: 0, largest: 0 };
+  let paintedAt = null;
   const { setTimeout, requestAnimationFrame } = window;
   window.setTimeout = (...args) => {
     window.divesimActivity.timers += 1;
@@ -25,7 +28,14 @@ function countActivity() {
   };
   const { putImageData } = CanvasRenderingContext2D.prototype;
   CanvasRenderingContext2D.prototype.putImageData = function paint(...args) {
-    window.divesimActivity.paints += 1;
+    const now = performance.now();
+    if (now !== paintedAt) {
+      window.divesimActivity.paints += 1;
+      paintedAt = now;
+    }
+    const [image, , , , , width = image.width, height = image.height] = args;
+    window.divesimActivity.pixels += width * height;
+    window.divesimActivity.largest = Math.max(window.divesimActivity.largest, width * height);
     return putImageData.apply(this, args);
   };
 }
@@ -194,6 +204,30 @@ describe('page', () => {
       assert.ok(running.paints - inThePause.paints <= 1201,
         `${running.paints - inThePause.paints} paints for 1201 ticks`);
       assert.equal(running.frames, 0, 'an animation loop ran');
+      // Only what changed: a tick changes a status row, a profile point, a bucket's level.
+      const perTick = (running.pixels - inThePause.pixels) / 1201;
+      assert.ok(perTick < 0.05 * 320 * 200, `${perTick.toFixed(0)} pixels painted a tick`);
+    });
+  });
+
+  test('at 1000 ticks a second the canvas is painted at most once a display frame', async () => {
+    await withSite(browser(), { query: '?speed=1000', beforeLoad: countActivity }, async (site) => {
+      const { page } = site;
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:space', 'wait:left']);
+      await page.keyboard.press('ArrowDown');
+      await advance(page, 1000);
+      const before = await activity(page);
+      await advance(page, 5000);
+      const after = await activity(page);
+      // Five seconds, five thousand ticks: some 300 frames of a 60 Hz display.
+      assert.ok(after.paints - before.paints <= 5 * 61, `${after.paints - before.paints} paints`);
+      assert.ok(after.paints - before.paints >= 5 * 20, `${after.paints - before.paints} paints`);
+      await page.keyboard.press('ArrowLeft');
+      // Tick 3 takes the down arrow; 6000 ms are 6000 periods of 1 ms.
+      await expectPicture(page, ['wait:space', 'wait:left', 'wait:down', 'tick:6002:left']);
     });
   });
 

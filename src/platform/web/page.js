@@ -11,8 +11,10 @@ mergeInto(LibraryManager.library, {
   $divesimPage: {
     // Ends the program's sleep; set only while it sleeps.
     endSleep: null,
-    // The canvas's 2D context, from the first picture on.
+    // The canvas's 2D context, and the picture over the program's memory that it is painted
+    // from, from the first picture on (made again only when the memory grows).
     context: null,
+    picture: null,
     // The address of the last file offered for download, freed when the next one is offered.
     download: null,
     // A log file the user chose or dropped, waiting for the program: { name, bytes }, bytes null
@@ -92,15 +94,25 @@ mergeInto(LibraryManager.library, {
     divesimPage.wake();
   },
 
-  // Paints 320 x 200 RGBA pixels into the canvas, and the page around it in the border colour.
-  divesim_paint_picture__deps: ['$divesimPage'],
-  divesim_paint_picture: function (rgba, red, green, blue) {
+  // Paints a rectangle of the 320 x 200 RGBA picture at `rgba` into the canvas, the columns
+  // left to right - 1 and the rows top to bottom - 1.
+  divesim_paint_rect__deps: ['$divesimPage'],
+  divesim_paint_rect: function (rgba, left, top, right, bottom) {
     const canvas = document.getElementById('screen');
     if (!divesimPage.context) {
-      divesimPage.context = canvas.getContext('2d');
+      divesimPage.context = canvas.getContext('2d', { alpha: false });
     }
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, canvas.width * canvas.height * 4);
-    divesimPage.context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
+    const picture = divesimPage.picture;
+    if (!picture || picture.data.buffer !== HEAPU8.buffer || picture.data.byteOffset !== rgba) {
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, canvas.width * canvas.height * 4);
+      divesimPage.picture = new ImageData(pixels, canvas.width, canvas.height);
+    }
+    divesimPage.context.putImageData(divesimPage.picture, 0, 0, left, top, right - left,
+      bottom - top);
+  },
+
+  // The page around the picture in the border colour.
+  divesim_paint_border: function (red, green, blue) {
     document.body.style.backgroundColor = `rgb(${red}, ${green}, ${blue})`;
   },
 

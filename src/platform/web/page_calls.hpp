@@ -11,7 +11,11 @@ extern "C" {
 void divesim_sleep_until_woken(double timeout_ms);
 void divesim_wake_program();
 
-void divesim_paint_picture(const std::uint8_t* rgba, int red, int green, int blue);
+// Hands the rectangle of columns left to right - 1 and rows top to bottom - 1 of the 320 x 200
+// RGBA picture at `rgba` to the canvas.
+void divesim_paint_rect(const std::uint8_t* rgba, int left, int top, int right, int bottom);
+// The page around the picture in the border colour.
+void divesim_paint_border(int red, int green, int blue);
 
 void divesim_measure_controls(int* out, int page_width);
 void divesim_place_page(int x, int y, int width, int height, int beside, int controls_x,

@@ -9,28 +9,47 @@
 namespace divesim {
 
 void CanvasDisplay::present(GraphicsScreen& screen, bool /*paused*/) {
-  if (presented_ && screen.revision() == revision_) {
+  if (!screen.changes().any()) {
     return;
   }
-  presented_ = true;
-  revision_ = screen.revision();
-  std::array<Rgb, 4> shown{};
-  for (std::size_t colour = 0; colour < shown.size(); ++colour) {
-    shown[colour] = screen.shown_colour(static_cast<int>(colour));
+  const ScreenChanges changes = screen.take_changes();
+  if (changes.colours) {
+    for (std::size_t colour = 0; colour < shown_.size(); ++colour) {
+      shown_[colour] = screen.shown_colour(static_cast<int>(colour));
+    }
+    const PixelRect all{0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px};
+    convert(screen, all);
+    divesim_paint_border(shown_[0].red, shown_[0].green, shown_[0].blue);
+    divesim_paint_rect(rgba_.data(), all.left, all.top, all.right, all.bottom);
+    return;
   }
+  changes.pixels.for_each_rect([this, &screen](const PixelRect& rect) {
+    convert(screen, rect);
+    divesim_paint_rect(rgba_.data(), rect.left, rect.top, rect.right, rect.bottom);
+  });
+}
+
+void CanvasDisplay::convert(const GraphicsScreen& screen, const PixelRect& rect) {
   const GraphicsScreen::Pixels& pixels = screen.pixels();
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const Rgb& rgb = shown[pixels[i] & 3U];
-    rgba_[(4 * i) + 0] = rgb.red;
-    rgba_[(4 * i) + 1] = rgb.green;
-    rgba_[(4 * i) + 2] = rgb.blue;
-    rgba_[(4 * i) + 3] = 255;
+  for (int row = rect.top; row < rect.bottom; ++row) {
+    const auto first = static_cast<std::size_t>(row) * GraphicsScreen::width_px;
+    for (auto i = first + static_cast<std::size_t>(rect.left);
+         i < first + static_cast<std::size_t>(rect.right); ++i) {
+      const Rgb& rgb = shown_[pixels[i] & 3U];
+      rgba_[(4 * i) + 0] = rgb.red;
+      rgba_[(4 * i) + 1] = rgb.green;
+      rgba_[(4 * i) + 2] = rgb.blue;
+      rgba_[(4 * i) + 3] = 255;
+    }
   }
-  divesim_paint_picture(rgba_.data(), shown[0].red, shown[0].green, shown[0].blue);
 }
 
 void PageTimer::idle_until(Clock::time_point deadline, WakeOn wake) {
-  display_.present(screen_, false);
+  const Clock::time_point start = Clock::now();
+  if (deadline - start >= display_frame || start - shown_at_ >= display_frame) {
+    display_.present(screen_, false);
+    shown_at_ = start;
+  }
   for (;;) {
     const Clock::time_point time = Clock::now();
     if (time >= deadline || (wake == WakeOn::queued_key && keys_.size() != 0)) {

@@ -15,15 +15,19 @@
 
 namespace divesim {
 
-// Paints each changed picture into the canvas: colour numbers to the RGB they show now.
+// Paints what changed on the screen into the canvas: the changed rectangles' colour numbers to
+// the RGB they show now, in a picture kept from one call to the next (nothing is allocated per
+// call), each rectangle handed to the canvas alone; all of it, and the page around it in the
+// border colour, when the colours shown changed.
 class CanvasDisplay final : public Display {
  public:
   void present(GraphicsScreen& screen, bool paused) override;
 
  private:
+  void convert(const GraphicsScreen& screen, const PixelRect& rect);
+
   std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(4 * GraphicsScreen::pixel_count);
-  bool presented_ = false;
-  std::uint64_t revision_ = 0;
+  std::array<Rgb, 4> shown_{};
 };
 
 // The pacer's clock: the browser's monotonic clock, and an idle wait that shows the picture and
@@ -38,6 +42,9 @@ class PageTimer final : public TickTimer {
       : page_(page), screen_(screen), display_(display), keys_(keys) {}
 
   Clock::time_point now() override { return Clock::now(); }
+  // Shows the picture first, at most once a display frame: a wait shorter than a frame that
+  // follows a picture shown less than a frame ago leaves it for the next wait (the changes add
+  // up on the screen meanwhile).
   void idle_until(Clock::time_point deadline, WakeOn wake) override;
   [[nodiscard]] Clock::duration wake_lateness() const override { return display_frame; }
 
@@ -49,6 +56,7 @@ class PageTimer final : public TickTimer {
   GraphicsScreen& screen_;
   Display& display_;
   const KeyQueue& keys_;
+  Clock::time_point shown_at_{};
 };
 
 }  // namespace divesim
