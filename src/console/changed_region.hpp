@@ -1,5 +1,6 @@
-// The part of the raster that changed since a display last took it: one rectangle per band of
-// text rows, and whether the colours shown for the colour numbers changed.
+// What changed on the raster since a display last took it: one rectangle per text-row band.
+//
+// ScreenChanges adds whether the colours shown for the colour numbers changed.
 #pragma once
 
 #include <algorithm>

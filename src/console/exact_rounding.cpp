@@ -1,5 +1,4 @@
-// The exact rounding of world coordinates to pixels: sums and products kept as pairs of doubles,
-// and the exact sign of a sum of them.
+// Exact world-to-pixel rounding: sums and products kept as pairs of doubles, signs taken exactly.
 #include "console/exact_rounding.hpp"
 
 #include <array>

@@ -1,5 +1,4 @@
-// The 320 x 200 raster: its mode, palette and world window, and the drawing calls (lines,
-// points, the text cells and the scroll) that change its pixels.
+// The 320 x 200 raster's mode, palette and world window, and the drawing calls on its pixels.
 #include "console/graphics_screen.hpp"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
-// The pixels of a line between two pixel ends: clipped to the raster by outcodes, then walked
-// one pixel per step of the longer axis, the other stepping a quarter pixel early.
+// The pixels of a line between two pixel ends: clipped to the raster, then walked step by step.
+//
+// Clipping moves each end outside onto the border it crosses (outcodes); the walk sets one pixel
+// per step of the longer axis, the other axis stepping a quarter pixel early.
 #pragma once
 
 #include <cstdint>
