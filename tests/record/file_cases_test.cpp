@@ -65,6 +65,7 @@ struct Launch {
   Output standard_output = Output::file;
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::string appended_to;                // Output::appended: the file
+  bool standard_error_closed = false;
 };
 
 // The program started as a user starts it: standard input on /dev/null, standard output and
@@ -108,7 +109,11 @@ class Program {
     if (pid_ == 0) {
       // Only async-signal-safe calls from here to exec.
       dup2(in, STDIN_FILENO);
-      dup2(err[1], STDERR_FILENO);
+      if (launch.standard_error_closed) {
+        close(STDERR_FILENO);
+      } else {
+        dup2(err[1], STDERR_FILENO);
+      }
       if (launch.standard_output == Output::closed) {
         close(STDOUT_FILENO);
       } else {
@@ -313,6 +318,7 @@ struct FileCase {
   std::string message;  // the one line on standard error ("{}" for the folder); empty: none
   std::map<std::string, Expected> files;
   bool png_on_standard_output = false;
+  bool standard_error_closed = false;
 };
 
 void PrintTo(const FileCase& file_case, std::ostream* out) {
@@ -358,6 +364,7 @@ TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
   }
   launch.standard_output = file_case.standard_output;
   launch.appended_to = folder + "/dive.keys";
+  launch.standard_error_closed = file_case.standard_error_closed;
   launch.file_size_limit = file_case.file_size_limit;
   Program program(launch);
   EXPECT_EQ(program.wait(), file_case.status) << program.standard_error();
@@ -572,6 +579,21 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "*",
                  {{"old.keys", text("an older log\n")}}},
+        // With standard error closed, the log would take its number if the program opened it
+        // first, and the message about the display would land in the log.
+        FileCase{"AnExistingLogWithNoDisplayAndStandardErrorClosed",
+                 [](const std::string& folder) {
+                   write_file(folder + "/old.keys", "an older log\n");
+                   return true;
+                 },
+                 {"--record", "{}/old.keys"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "",
+                 {{"old.keys", text("an older log\n")}},
+                 false,
+                 true},
         FileCase{"ANewLogWithNoDisplay",
                  [](const std::string& /*folder*/) { return true; },
                  {"--record", "{}/new.keys"},
