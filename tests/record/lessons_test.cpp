@@ -20,6 +20,7 @@
 #include "record/dive_data.hpp"
 #include "record/headless_replay.hpp"
 #include "record/key_log_file.hpp"
+#include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
 
 namespace divesim {
@@ -142,9 +143,9 @@ TEST_P(EachLesson, HasAHeadingAndReplaysToTheEndItsTextPromises) {
   // It ends in a pause: the window holds the last picture until a key, and so does the replay.
   ASSERT_TRUE(log.timeline.at_rest);
   EXPECT_EQ(log.timeline.at_rest->kind, KeyPlace::Kind::pause);
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
+  testing::ScreenAndConsole rig;
+  GraphicsScreen& screen = rig.screen;
+  TextConsole& console = rig.console;
   const HeadlessStop stop = replay_without_window(log, std::nullopt, screen, console);
   EXPECT_EQ(stop, (HeadlessStop{*log.timeline.at_rest, false}));
 
