@@ -148,11 +148,12 @@ std::optional<std::uint64_t> tick_number(std::string_view text) {
   return value;
 }
 
+// One line: the fault, and where the options are told.
 CommandLine fault(std::string_view what) {
   CommandLine result;
   result.exit_status = exit_status::bad_input;
-  result.err.append(program_name).append(": ").append(what).append("\n");
-  result.err.append("Try '").append(program_name).append(" --help'.\n");
+  result.err.append(program_name).append(": ").append(what);
+  result.err.append("; try '").append(program_name).append(" --help'\n");
   return result;
 }
 
@@ -187,6 +188,68 @@ CommandLine unknown_option(int option_id, std::string_view argument) {
 
 }  // namespace
 
+namespace {
+
+// Which options the command line named, whatever their values.
+class GivenOptions {
+ public:
+  void add(int id) {
+    if (id >= help && id <= lessons) {
+      given_.at(static_cast<std::size_t>(id - help)) = true;
+    }
+  }
+  [[nodiscard]] bool has(int id) const { return given_.at(static_cast<std::size_t>(id - help)); }
+
+ private:
+  std::array<bool, lessons - help + 1> given_{};
+};
+
+// The options that mean nothing with what else was asked, or that cannot be had together; the
+// first such fault, or nothing.
+std::optional<std::string> mode_fault(const ProgramOptions& options, const GivenOptions& given) {
+  const auto option_text = [](int id) { return "--" + std::string(name_of(id)); };
+  if (options.list_lessons) {
+    for (const option& known : long_options) {
+      if (known.name != nullptr && known.val != lessons && given.has(known.val)) {
+        return option_text(known.val) + " does not go with --lessons, which only lists the lessons";
+      }
+    }
+    return std::nullopt;
+  }
+  const std::string outputs = headless_outputs(options);
+  if (options.at_tick && outputs.empty()) {
+    return "--at-tick goes with --screenshot, --data or --plot";
+  }
+  if (outputs.empty()) {
+    return std::nullopt;
+  }
+  if (options.replay_path.empty()) {
+    return outputs + " needs a key log to replay: --replay FILE";
+  }
+  // The window's own options, with outputs that open none.
+  for (const auto& [id, why] :
+       {std::pair{record, "opens no window"}, std::pair{full_screen, "opens no window"},
+        std::pair{speed, "replays the dive unpaced"}}) {
+    if (given.has(id)) {
+      return option_text(id) + " does not go with " + outputs + ", which " + why;
+    }
+  }
+  if (given.has(scale) && options.screenshot_path.empty()) {
+    return "--scale sizes the window or the --screenshot picture; " + outputs + " has neither";
+  }
+  const std::array<const std::string*, 3> output_paths{&options.screenshot_path, &options.data_path,
+                                                       &options.plot_path};
+  const auto to_standard_output =
+      std::count_if(output_paths.begin(), output_paths.end(),
+                    [](const std::string* path) { return *path == "-"; });
+  if (to_standard_output > 1) {
+    return "only one of " + outputs + " can go to standard output ('-')";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(std::span<char* const> arguments) {
   ProgramOptions options;
   if (arguments.empty()) {
@@ -198,11 +261,13 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
   const int count = static_cast<int>(arguments.size());
   optind = 0;  // 0, not 1: glibc then also forgets where it stood in the previous command line
   opterr = 0;  // the one message about a fault is ours
+  GivenOptions given;
   for (;;) {
     const int id = getopt_long(count, words.data(), short_options, long_options.data(), nullptr);
     if (id == -1) {
       break;
     }
+    given.add(id);
     const std::string_view value = optarg != nullptr ? std::string_view(optarg) : "";
     switch (id) {
       case help:
@@ -253,23 +318,8 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
   if (optind < count) {
     return fault("unexpected argument " + quoted(words[static_cast<std::size_t>(optind)]));
   }
-  const std::string outputs = headless_outputs(options);
-  if (options.at_tick && outputs.empty()) {
-    return fault("--at-tick goes with --screenshot, --data or --plot");
-  }
-  if (!outputs.empty() && options.replay_path.empty()) {
-    return fault(outputs + " needs a key log to replay: --replay FILE");
-  }
-  if (!outputs.empty() && !options.record_path.empty()) {
-    return fault("--record does not go with " + outputs + ", which opens no window");
-  }
-  const std::array<const std::string*, 3> output_paths{&options.screenshot_path, &options.data_path,
-                                                       &options.plot_path};
-  const auto to_standard_output =
-      std::count_if(output_paths.begin(), output_paths.end(),
-                    [](const std::string* path) { return *path == "-"; });
-  if (to_standard_output > 1) {
-    return fault("only one of " + outputs + " can go to standard output ('-')");
+  if (const auto why = mode_fault(options, given)) {
+    return fault(*why);
   }
   return {options, 0, {}, {}};
 }
@@ -305,6 +355,9 @@ Options:
                  one with --replay NAME
   --help         show this help and exit
   --version      show the version and exit
+Long options may be abbreviated while unambiguous. An option given twice
+counts as given last. An option that does nothing with the others given
+(--fullscreen or --speed with --screenshot, say) is refused.
 
 Keys:
   Down arrow       2 ft deeper (down to 160 ft)
@@ -316,8 +369,8 @@ Any key moves on from each of the two opening pages.
 
 Exit status:
   0  the dive was ended (right arrow, closing the window, Ctrl+C, SIGTERM)
-  1  a fatal error, no display to open the window on, or a file that
-     cannot be written
+  1  a fatal error, no display to open the window on, a file that cannot
+     be written, or a closed or full standard output
   2  a faulty command line, a key log that cannot be read, or an --at-tick
      that the replayed dive never reaches
 )";

@@ -53,8 +53,11 @@ struct CommandLine {
 // Reads `arguments` (argv, the program name first) with getopt_long, by the conventions of GNU
 // programs: long options may be abbreviated while unambiguous, a value follows as the next
 // argument or after "=", "--" ends the options, the last of a repeated option wins, and --help
-// or --version acts where it stands. Not thread-safe: getopt_long keeps its state in globals,
-// which every call resets. Leaves `arguments` as it was.
+// or --version acts where it stands. An option that does nothing with the others given (the
+// window's --fullscreen, --speed or --record with an output that opens none, anything with
+// --lessons) is a faulty command line, and so are outputs that cannot be had together. A fault
+// is one line: "divesim: ", what is wrong, and where the options are told. Not thread-safe:
+// getopt_long keeps its state in globals, which every call resets. Leaves `arguments` as it was.
 CommandLine parse_command_line(std::span<char* const> arguments);
 
 // The text of --help and of --version, each ending in a newline.

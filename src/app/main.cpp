@@ -1,9 +1,14 @@
 // The program: the dive, paced in real time, on whichever platform it was built for; or, with
 // --screenshot, --data or --plot, a replayed dive's picture, numbers or chart with no window at
 // all; or, with --lessons, the list of the lessons that come with it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -143,17 +148,38 @@ int run_as_asked(const ProgramOptions& asked) {
   }
 }
 
+// --help, --version or a faulty command line: what it says, and its status. Text meant for
+// standard output that cannot be written there (closed, or a full disk) is said instead and
+// ends the run with status 1, as GNU programs do.
+int run_printing(const CommandLine& command_line, bool standard_output_closed) {
+  std::fputs(command_line.err.c_str(), stderr);
+  if (command_line.out.empty()) {
+    return command_line.exit_status;
+  }
+  int error = standard_output_closed ? EBADF : 0;
+  if (error == 0 &&
+      (std::fputs(command_line.out.c_str(), stdout) < 0 || std::fflush(stdout) != 0)) {
+    error = errno;
+  }
+  if (error != 0) {
+    report_fault(Fault(Fault::Kind::failed,
+                       std::string("cannot write to standard output: ") + std::strerror(error)));
+    return exit_status::failed;
+  }
+  return command_line.exit_status;
+}
+
 }  // namespace divesim
 
 int main(int argc, char** argv) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): F_GETFD takes no third argument
+  const bool standard_output_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   // Before any file is opened, so that none takes the number of a missing standard descriptor.
   divesim::open_closed_standard_descriptors();
   const divesim::CommandLine command_line =
       divesim::parse_command_line({argv, static_cast<std::size_t>(argc)});
   if (!command_line.run) {
-    std::fputs(command_line.out.c_str(), stdout);
-    std::fputs(command_line.err.c_str(), stderr);
-    return command_line.exit_status;
+    return divesim::run_printing(command_line, standard_output_closed);
   }
   return divesim::run_as_asked(*command_line.run);
 }

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BadCase {
   std::vector<std::string> words;
-  std::string fault;  // the first line on standard error, after "divesim: "
+  std::string fault;  // the one line on standard error, between "divesim: " and the hint
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -124,12 +124,12 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 
 class BadCommandLine : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BadCommandLine, NamesTheFaultAndExitsWithStatus2) {
+TEST_P(BadCommandLine, NamesTheFaultInOneLineAndExitsWithStatus2) {
   const CommandLine result = parse(GetParam().words);
   EXPECT_FALSE(result.run.has_value());
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "divesim: " + GetParam().fault + "\nTry 'divesim --help'.\n");
+  EXPECT_EQ(result.err, "divesim: " + GetParam().fault + "; try 'divesim --help'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "--screenshot needs a key log to replay: --replay FILE"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--record", "r"},
                 "--record does not go with --screenshot, which opens no window"},
+        // An option that does nothing with the others given.
+        BadCase{{"--replay", "d", "--screenshot", "o.png", "--fullscreen"},
+                "--fullscreen does not go with --screenshot, which opens no window"},
+        BadCase{{"--speed", "5", "--replay", "d", "--screenshot", "o.png"},
+                "--speed does not go with --screenshot, which replays the dive unpaced"},
+        BadCase{{"--replay", "d", "--data", "d.csv", "--speed=20"},
+                "--speed does not go with --data, which replays the dive unpaced"},
+        BadCase{{"--replay", "d", "--plot", "p.svg", "--scale", "2"},
+                "--scale sizes the window or the --screenshot picture; --plot has neither"},
+        BadCase{{"--lessons", "--speed", "5"},
+                "--speed does not go with --lessons, which only lists the lessons"},
+        BadCase{{"--fullscreen", "--lessons"},
+                "--fullscreen does not go with --lessons, which only lists the lessons"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "-1"},
                 "--at-tick takes a whole number from 0 to 100000000, not '-1'"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--at-tick", "100000001"},
@@ -248,7 +261,7 @@ TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
 // stopped in the middle of a word or of the list.
 TEST(CommandLineState, EachParseStartsAfresh) {
   EXPECT_EQ(parse({"--speed", "0", "--fast"}).exit_status, 2);
-  EXPECT_EQ(parse({"-xy"}).err, "divesim: unrecognized option '-x'\nTry 'divesim --help'.\n");
+  EXPECT_EQ(parse({"-xy"}).err, "divesim: unrecognized option '-x'; try 'divesim --help'\n");
   const CommandLine after = parse({"--scale", "4"});
   ASSERT_TRUE(after.run.has_value()) << after.err;
   EXPECT_EQ(after.run->scale, 4);

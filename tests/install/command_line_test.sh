@@ -41,7 +41,7 @@ while IFS='|' read -r arguments fault; do
   expect_equal "divesim $arguments: status" 2 "$status"
   expect_equal "divesim $arguments: standard output" "" "$(cat "$out")"
   expect_equal "divesim $arguments: standard error" \
-    "divesim: $fault"$'\n'"Try 'divesim --help'." "$(cat "$err")"
+    "divesim: $fault; try 'divesim --help'" "$(cat "$err")"
 done <<'CASES'
 --fast|unrecognized option '--fast'
 --speed 0|--speed takes a whole number from 1 to 1000, not '0'
