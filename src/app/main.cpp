@@ -105,6 +105,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   options.kept_runs = &kept;
   options.last_checks = [&kept](int status) { return after_last_checks(kept, status); };
   options.before_window = [&kept] { kept.begin_recording(); };
+  options.recording_stopped = [&kept] { return kept.recording_stopped(); };
   int status = exit_status::success;
   try {
     run_platform(

@@ -46,6 +46,9 @@ struct PlatformOptions {
   // opens: the header of a recorded log is written then, so that a run with no display leaves
   // the log as it was. A Fault it throws ends the run there. Empty: nothing to do.
   std::function<void()> before_window;
+  // Whether the run's recording has stopped (a line of its key log could not be written): the
+  // desktop's window title says so from then on. Any thread; must not block. Empty: never.
+  std::function<bool()> recording_stopped;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* window_title = "Dive computer";
 constexpr const char* paused_title = "Dive computer (paused)";
+constexpr const char* stopped_title = "Dive computer (recording stopped)";
+constexpr const char* paused_stopped_title = "Dive computer (paused, recording stopped)";
 
 // The colour numbers of a PNG written by --screenshot; nothing when it does not read as a picture
 // of the raster's size.
@@ -95,6 +97,14 @@ class RecordSession {
     return window_.wait_for(*program_, shows);
   }
 
+  // Until the window has this title.
+  bool wait_for_title(const char* title) {
+    return eventually([&] {
+             return client_.find_window(title).has_value() || program_->exit_status().has_value();
+           }) &&
+           !program_->exit_status().has_value();
+  }
+
   // Until the title says whether the dive is paused.
   bool wait_for_pause(bool paused) {
     return eventually([&] {
@@ -113,7 +123,7 @@ class RecordSession {
  private:
   XvfbServer xvfb_;
   XClient client_;
-  ProgramWindow window_{client_, {window_title, paused_title}};
+  ProgramWindow window_{client_, {window_title, paused_title, stopped_title, paused_stopped_title}};
   std::vector<std::string> before_;
   std::optional<ChildProcess> program_;
 };
@@ -235,6 +245,10 @@ TEST_P(StoppedRecording, EndsWithStatusOneAndOneMessageHoweverTheRunEnds) {
     session.client().tap(i % 2 == 0 ? "Down" : "Up");
   }
   ASSERT_TRUE(eventually(stopped)) << "the recording never stopped";
+  // The window says so too, in the pause as well.
+  EXPECT_TRUE(session.wait_for_title(stopped_title));
+  session.client().tap("Left");
+  EXPECT_TRUE(session.wait_for_title(paused_stopped_title));
 
   switch (GetParam()) {
     case RunEnd::right_arrow:

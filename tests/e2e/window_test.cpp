@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -119,6 +120,12 @@ class XProbe {
       focus = parent;
     }
     return false;
+  }
+
+  // The window manager's frame around the window (_NET_FRAME_EXTENTS): left, right, top,
+  // bottom; none without a window manager.
+  std::vector<unsigned long> frame_extents(Window window) {
+    return property(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
   }
 
   bool window_manager_running() {
@@ -641,6 +648,75 @@ INSTANTIATE_TEST_SUITE_P(
                   Stage().screen("320x200x24").under_openbox(),
                   {0, 0, 320, 200}}),
     [](const ::testing::TestParamInfo<StartCase>& param_info) { return param_info.param.name; });
+
+struct FitCase {
+  std::string name;
+  Stage stage;
+  int scale = 0;       // the scale the window must open at; 0: the default size
+  std::string notice;  // what the program must say on standard error
+};
+
+void PrintTo(const FitCase& fit, std::ostream* out) {
+  *out << fit.name;
+}
+
+class FitTest : public ::testing::TestWithParam<FitCase> {};
+
+// The window, frame included, fits the screen's usable area: a --scale too large for the screen
+// gets the largest that fits, and says so; on a 640 x 480 screen under a window manager the
+// default window is the largest that fits beside the frame, and shows the whole page.
+TEST_P(FitTest, TheWindowAndItsFrameFitTheScreen) {
+  WindowSession session(GetParam().stage);
+  ASSERT_TRUE(session.wait_for("the introduction page", shows_intro_page));
+  const auto place = session.place();
+  ASSERT_TRUE(place);
+  const Place screen = session.probe().screen();
+  std::vector<unsigned long> extents = session.probe().frame_extents(*session.window());
+  if (extents.empty()) {
+    extents = {0, 0, 0, 0};
+  }
+  ASSERT_EQ(extents.size(), 4U);
+  const auto [left, right, top, bottom] =
+      std::array{static_cast<int>(extents[0]), static_cast<int>(extents[1]),
+                 static_cast<int>(extents[2]), static_cast<int>(extents[3])};
+  const Place outer{place->x - left, place->y - top, place->width + left + right,
+                    place->height + top + bottom};
+  EXPECT_TRUE(outer.x >= 0 && outer.y >= 0 && outer.x + outer.width <= screen.width &&
+              outer.y + outer.height <= screen.height)
+      << "the window and its frame stand at " << describe(outer) << ", off the screen";
+  if (GetParam().scale > 0) {
+    EXPECT_EQ(place->width, GetParam().scale * 320);
+    EXPECT_EQ(place->height, GetParam().scale * 240);
+  } else {
+    // A whole 4:3 multiple, and the next one up would not fit beside the frame.
+    EXPECT_EQ(place->width % 4, 0);
+    EXPECT_EQ(place->width / 4 * 3, place->height);
+    EXPECT_TRUE(place->width + 4 + left + right > screen.width ||
+                place->height + 3 + top + bottom > screen.height)
+        << describe(*place) << " is not the largest window that fits";
+  }
+  const auto shown = session.capture();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(shows_whole_intro_page(*shown));
+  session.program().send_signal(SIGTERM);
+  EXPECT_TRUE(ended_with_status(session.program(), 0));
+  EXPECT_EQ(session.program().error_output(), GetParam().notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnSmallScreens, FitTest,
+    ::testing::Values(
+        FitCase{"DefaultUnderOpenbox", Stage().screen("640x480x24").under_openbox(), 0, ""},
+        FitCase{"ScaleTwoUnderOpenbox",
+                Stage().screen("640x480x24").under_openbox().arguments({"--scale", "2"}), 1,
+                "divesim: --scale 2 does not fit the screen (640 x 480 usable): the window opens "
+                "at --scale 1\n"},
+        FitCase{"ScaleFour", Stage().screen("1024x768x24").arguments({"--scale", "4"}), 3,
+                "divesim: --scale 4 does not fit the screen (1024 x 768 usable): the window opens "
+                "at --scale 3\n"},
+        FitCase{"ScaleThreeFits", Stage().screen("1024x768x24").arguments({"--scale", "3"}), 3,
+                ""}),
+    [](const ::testing::TestParamInfo<FitCase>& param_info) { return param_info.param.name; });
 
 struct PresenterCase {
   std::string name;

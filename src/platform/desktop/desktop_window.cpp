@@ -1,33 +1,52 @@
 // The window: its size and place at the start, frames to the presenter, full screen, the title.
 #include "platform/desktop/desktop_window.hpp"
 
+#include <cstdio>
+#include <string>
+
 #include "console/fault.hpp"
+#include "platform/desktop/window_fit.hpp"
 #include "platform/desktop/x11_connection.hpp"
 #include "platform/desktop/x11_num_lock.hpp"
 #include "platform/desktop/x11_window_manager.hpp"
+#include "platform/shared/fatal_report.hpp"
 
 namespace divesim {
 
 void DesktopWindow::open(const PlatformOptions& options) {
-  SDL_Rect usable{0, 0, default_client_width, default_client_height};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-    usable = {0, 0, default_client_width, default_client_height};
+  SDL_Rect bounds{0, 0, default_client_width, default_client_height};
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+    bounds = {0, 0, default_client_width, default_client_height};
   }
-  const ClientRect smallest = default_client_size(0, 0);
-  // A screen smaller than the smallest window: the window would run off it.
-  const bool small_screen = usable.w < smallest.width || usable.h < smallest.height;
-  opened_size_ = options.scale > 0 ? ClientRect{0, 0, options.scale * GraphicsScreen::width_px,
-                                                options.scale * picture_aspect_height *
-                                                    GraphicsScreen::width_px / picture_aspect_width}
-                                   : default_client_size(usable.w, usable.h);
-  window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             opened_size_.width, opened_size_.height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  const ClientRect usable{bounds.x, bounds.y, bounds.w, bounds.h};
+  recording_stopped_ = options.recording_stopped;
+  // The window is made first as if it had no frame; then the window manager, if there is one,
+  // says which frame it will get, and the window is sized and placed so that, frame and all, it
+  // fits the usable area.
+  WindowFit fit = fit_window(usable, {}, options.scale);
+  window_ =
+      SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       fit.place.width, fit.place.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     throw Fault::illegal_function_call(SDL_GetError());
   }
+  if (const FrameExtents frame = x11::frame_extents(window_); frame != FrameExtents{}) {
+    fit = fit_window(usable, frame, options.scale);
+    SDL_SetWindowSize(window_, fit.place.width, fit.place.height);
+    // SDL knows no frame yet and moves the window itself there; the window manager, by the
+    // usual gravity, puts the frame's corner where the window was asked to be.
+    SDL_SetWindowPosition(window_, fit.place.x, fit.place.y);
+  }
+  if (const auto notice = scale_notice(options.scale, fit, usable)) {
+    const std::string line = std::string(message_prefix) + *notice + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  opened_size_ = {0, 0, fit.place.width, fit.place.height};
+  // A screen smaller than the smallest window, frame included: the window would run off it.
+  const bool small_screen = !fit.fits;
   if (!small_screen) {
-    SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
+    SDL_SetWindowMinimumSize(window_, smallest_scale_width, smallest_scale_height);
   }
   presenter_ = choose_presenter(window_);
   if (options.full_screen || small_screen) {
@@ -55,12 +74,27 @@ void DesktopWindow::destroy() {
 
 void DesktopWindow::show(const Frame& frame, const FrameUpdate& update) {
   if (update.title) {
-    SDL_SetWindowTitle(window_, frame.paused ? paused_window_title : window_title);
+    paused_ = frame.paused;
+    set_title();
   }
   if (!update.colours && update.pixels.empty()) {
     return;
   }
   presenter_->paint(frame, update.pixels, update.colours);
+}
+
+void DesktopWindow::refresh_title() {
+  if (!stopped_ && recording_stopped_ && recording_stopped_()) {
+    stopped_ = true;
+    set_title();
+  }
+}
+
+void DesktopWindow::set_title() {
+  const char* title =
+      stopped_ ? (paused_ ? paused_stopped_recording_window_title : stopped_recording_window_title)
+               : (paused_ ? paused_window_title : window_title);
+  SDL_SetWindowTitle(window_, title);
 }
 
 void DesktopWindow::repaint(const Frame& frame) {

@@ -105,6 +105,7 @@ LoopEnd run_event_loop(FrameExchange& exchange, DesktopWindow& window, KeyboardS
       }
     } while (!program_ended && SDL_PollEvent(&event) == 1);
     keyboard.on_batch_end();
+    window.refresh_title();  // a key of this batch may have been the one the log had no room for
     if (program_ended) {
       return LoopEnd::program_ended;
     }

@@ -40,7 +40,7 @@ class WindowDisplay final : public Display {
 // Program thread only.
 class DesktopTimer final : public TickTimer {
  public:
-  DesktopTimer(GraphicsScreen& screen, WindowDisplay& display, const KeyQueue& keys,
+  DesktopTimer(GraphicsScreen& screen, Display& display, const KeyQueue& keys,
                Clock::duration frame_interval)
       : screen_(screen), display_(display), keys_(keys), frame_interval_(frame_interval) {}
 
@@ -81,7 +81,7 @@ class DesktopTimer final : public TickTimer {
   }
 
   GraphicsScreen& screen_;
-  WindowDisplay& display_;
+  Display& display_;
   const KeyQueue& keys_;
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/desktop/window_fit.hpp"
 #include "platform/shared/window_geometry.hpp"
 
 namespace divesim::x11 {
@@ -25,14 +26,6 @@ void start_full_screen(SDL_Window* window);
 // manager would do, where there is none.
 void move_resize(SDL_Window* window, const ClientRect& rect);
 
-// How far the window manager's frame (title bar, borders) reaches out of the client area.
-struct FrameExtents {
-  int left = 0;
-  int right = 0;
-  int top = 0;
-  int bottom = 0;
-  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
-};
 // For a window not yet shown: the frame the running window manager will put around it, asked of
 // it (_NET_REQUEST_FRAME_EXTENTS) and waited for a short while. None without a window manager,
 // or from one that does not answer in time.
