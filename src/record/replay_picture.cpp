@@ -3,10 +3,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/fault.hpp"
@@ -17,52 +17,10 @@
 #include "record/message_text.hpp"
 #include "record/output_file.hpp"
 #include "record/png_picture.hpp"
+#include "record/progress_line.hpp"
 
 namespace divesim {
 namespace {
-
-// "tick N of M" on standard error, rewritten in place about four times a second once the
-// replay has run for a second; erased when it is over.
-class ProgressLine final : public ReplayProgress {
- public:
-  explicit ProgressLine(std::uint64_t last_tick) : last_tick_(last_tick) {}
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-  ProgressLine(ProgressLine&&) = delete;
-  ProgressLine& operator=(ProgressLine&&) = delete;
-  ~ProgressLine() override {
-    if (shown_) {
-      std::fputs("\r\033[K", stderr);
-      std::fflush(stderr);
-    }
-  }
-
-  void at_tick(std::uint64_t tick) override {
-    // The clock is asked every few thousand ticks only: a tick takes about a microsecond.
-    if (tick % 4096 != 0) {
-      return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_) {
-      return;
-    }
-    next_ = now + std::chrono::milliseconds(250);
-    if (now - started_ < std::chrono::seconds(1)) {
-      return;
-    }
-    const std::string line =
-        "\rdivesim: tick " + std::to_string(tick) + " of " + std::to_string(last_tick_);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
- private:
-  std::uint64_t last_tick_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point next_ = started_;
-  bool shown_ = false;
-};
 
 // The last tick the replay runs: the one asked for, or the one where the run comes to rest.
 std::uint64_t last_tick_of(const CheckedKeyLog& log, const std::optional<std::uint64_t>& at_tick) {
@@ -92,7 +50,12 @@ void write_replay_picture(const ReplayPictureRequest& request) {
   {
     std::optional<ProgressLine> progress;
     if (isatty(STDERR_FILENO) != 0) {
-      progress.emplace(last_tick_of(log, request.at_tick));
+      progress.emplace(
+          last_tick_of(log, request.at_tick), [] { return ProgressLine::Clock::now(); },
+          [](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+          });
     }
     replay_without_window(std::move(log), request.at_tick, screen, console,
                           progress ? &*progress : nullptr);

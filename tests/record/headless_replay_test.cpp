@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dive/dive_loop.hpp"
 #include "record/key_log_file.hpp"
+#include "record/progress_line.hpp"
 #include "run_capture.hpp"
 #include "support/screen_and_console.hpp"
 #include "support/screen_text.hpp"
@@ -143,6 +146,44 @@ TEST(ExampleLog, ShowsTheStopAt30FtInThePause) {
             (HeadlessStop{KeyPlace::pause(1615), false}));
   EXPECT_EQ(shown_text(screen, 22), " 30      depth in ft");
   EXPECT_EQ(shown_text(screen, 24), " 10      feet decompression stop needed");
+}
+
+// A long replay shows how far it has come, from its first second on, about four times a second,
+// each line over the one before; and erases the line at the end. A short one shows nothing.
+TEST(ProgressLine, SaysTheTickOnceASecondHasPassedAndErasesItAtTheEnd) {
+  using namespace std::chrono_literals;
+  ProgressLine::Clock::time_point now{};
+  std::string written;
+  {
+    ProgressLine progress(
+        100'000, [&now] { return now; }, [&written](std::string_view text) { written += text; });
+    const std::uint64_t look = ProgressLine::ticks_between_looks;
+    progress.at_tick(look);
+    now += 999ms;
+    progress.at_tick(2 * look);
+    progress.at_tick(2 * look + 1);  // the clock is not asked between looks
+    EXPECT_EQ(written, "") << "within the first second";
+    now += 1ms;
+    progress.at_tick(2 * look + 2);  // not a look
+    progress.at_tick(3 * look);
+    EXPECT_EQ(written, "\rdivesim: tick 12288 of 100000");
+    now += 249ms;
+    progress.at_tick(4 * look);
+    EXPECT_EQ(written, "\rdivesim: tick 12288 of 100000") << "within a quarter second";
+    now += 1ms;
+    progress.at_tick(5 * look);
+    EXPECT_EQ(written, "\rdivesim: tick 12288 of 100000\rdivesim: tick 20480 of 100000");
+    written.clear();
+  }
+  EXPECT_EQ(written, "\r\033[K");
+
+  written.clear();
+  {
+    ProgressLine progress(
+        10, [&now] { return now; }, [&written](std::string_view text) { written += text; });
+    progress.at_tick(ProgressLine::ticks_between_looks);
+  }
+  EXPECT_EQ(written, "") << "a replay of less than a second";
 }
 
 }  // namespace
