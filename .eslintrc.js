@@ -29,6 +29,8 @@ module.exports = {
         mergeInto: 'readonly', LibraryManager: 'readonly', Asyncify: 'readonly',
         HEAPU8: 'readonly', HEAP32: 'readonly', UTF8ToString: 'readonly',
         stringToUTF8: 'readonly', lengthBytesUTF8: 'readonly', divesimPage: 'readonly',
+        // index.html's reading of the page's query.
+        divesimQuery: 'readonly',
       },
     },
     {

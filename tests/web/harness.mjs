@@ -138,7 +138,8 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath(), args, timeout });
 }
 
-// A page in a context of its own, its console's messages and errors collected in .messages, and
+// A page in a context of its own, its console's messages and errors collected in .messages (and
+// the errors nobody caught in .uncaught as well), and
 // a close() for both: a failing test says what it showed. The page's clock is stopped at a fixed
 // time unless `realClock`: time passes for the program only when the test calls advance().
 // `beforeLoad` runs in the page before any of its scripts, after the clock is installed.
@@ -150,10 +151,14 @@ export async function openPage(browser, { address = null, context = {}, realCloc
   const page = await browserContext.newPage();
   page.setDefaultTimeout(timeout);
   const messages = [];
+  const uncaught = [];
   page.on('console', (message) => messages.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => messages.push(`error: ${error.message}`));
+  page.on('pageerror', (error) => {
+    messages.push(`error: ${error.message}`);
+    uncaught.push(error.message);
+  });
   const site = {
-    page, messages, context: browserContext,
+    page, messages, uncaught, context: browserContext,
     close: async () => {
       if (openSites.delete(site)) {
         await browserContext.close();

@@ -17,6 +17,10 @@ void install_log_loading() {
   divesim_install_log_loading(largest_log_size);
 }
 
+void take_query() {
+  divesim_take_query(largest_log_size);
+}
+
 std::optional<LoadedLog> take_loaded_log_file() {
   const int size = divesim_waiting_log_size();
   if (size == -1) {

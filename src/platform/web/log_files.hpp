@@ -19,6 +19,10 @@ inline constexpr int largest_log_size = 1 << 20;
 // Has the Load button, dropped files and changes of the address wake the program.
 void install_log_loading();
 
+// Says what of the page's query cannot apply in a page, and fetches the key log ?replay= names
+// from the page's own site, which then waits as a loaded log file does.
+void take_query();
+
 // The log file the user loaded since the last call, if any.
 std::optional<LoadedLog> take_loaded_log_file();
 

@@ -22,6 +22,7 @@ Page::Page(KeptRuns* kept) : kept_(kept), keyboard_(no_console_) {
   install_events();
   divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
   install_log_loading();
+  take_query();
   divesim_install_focus_handling();
   lay_out_page();
 }

@@ -271,6 +271,53 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // What the page's query asks of the page itself (index.html's divesimQuery): the options that
+  // cannot apply in a page are said, and ?replay=PATH fetches a key log from the page's own site
+  // and hands it to the program as a loaded file; a path of another site is refused.
+  divesim_take_query__deps: ['$divesimPage'],
+  divesim_take_query: function (largestSize) {
+    if (typeof divesimQuery === 'undefined') {
+      return;
+    }
+    const notes = [...divesimQuery.notes];
+    const path = divesimQuery.replay;
+    const said = (text) => {
+      notes.push(text);
+      divesimPage.showNote(notes.join(' '));
+    };
+    if (notes.length > 0) {
+      divesimPage.showNote(notes.join(' '));
+    }
+    if (path === null) {
+      return;
+    }
+    let address = null;
+    try {
+      address = new URL(path, location.href);
+    } catch {
+      address = null;
+    }
+    // Relative to the page, on its own origin: no scheme, no host of its own.
+    const relative = path !== '' && !/^[A-Za-z][A-Za-z0-9+.-]*:/.test(path) &&
+      !path.startsWith('//') && !path.startsWith('\\');
+    if (!address || !relative || address.origin !== location.origin) {
+      said(`?replay=${path} is refused: a page replays key logs of its own site, by a path such ` +
+        'as lessons/deco.keys.');
+      return;
+    }
+    const name = path.split('/').pop() || path;
+    fetch(address, { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) {
+        throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
+      }
+      return response.arrayBuffer();
+    }).then((buffer) => {
+      divesimPage.log = { name, bytes: buffer.byteLength > largestSize ? null :
+        new Uint8Array(buffer) };
+      divesimPage.wake();
+    }, (error) => said(`${path} cannot be replayed: ${error.message}.`));
+  },
+
   // Whether the page's address has changed since the last call.
   divesim_take_new_address__deps: ['$divesimPage'],
   divesim_take_new_address: function () {

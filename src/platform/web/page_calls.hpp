@@ -40,6 +40,7 @@ void divesim_copy_address_fragment(char* out, int capacity);
 int divesim_take_new_address();
 
 void divesim_install_log_loading(int largest_size);
+void divesim_take_query(int largest_size);
 int divesim_waiting_log_size();
 void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);
 }

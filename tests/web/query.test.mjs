@@ -1,0 +1,106 @@
+// The page's query is its command line: ?help and ?version show their text, the options that
+// cannot apply in a page are said in a line and the page starts as usual, and ?replay=PATH
+// replays a key log of the page's own site (an instructor's prepared dive), refusing any other.
+// No query leaves the page black or throws.
+import assert from 'node:assert/strict';
+import { cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe } from 'node:test';
+import {
+  advance, expectPicture, paths, period_ms, sharedBrowser, test, withSite,
+} from './harness.mjs';
+
+const browser = sharedBrowser();
+
+// A copy of the site with prepared dives in dives/: one that replays, and one that does not read.
+let root;
+before(async () => {
+  root = await mkdtemp(join(tmpdir(), 'divesim-query-site-'));
+  await cp(paths.site, root, { recursive: true });
+  await writeFile(join(root, 'dives-down-left.keys'), 'divesim-key-log 1\npage 1 down\npage 2 left\n');
+  await cp(join(root, 'dives-down-left.keys'), join(root, 'lessons', 'down-left.keys'));
+  await writeFile(join(root, 'lessons', 'notes.txt'), 'a shopping list\n');
+});
+after(async () => {
+  await rm(root, { recursive: true, force: true });
+});
+
+const note = (page) => page.locator('#note');
+const expectNote = (page, text) => note(page).filter({ hasText: text }).first()
+  .waitFor({ state: 'attached' });
+
+// The page as it stands: its state and its message, and the errors nobody caught.
+async function shown(page) {
+  return page.evaluate(() => ({
+    state: document.body.dataset.state,
+    message: document.getElementById('message').hidden ? '' :
+      document.getElementById('message-text').textContent,
+    canvas: !document.getElementById('screen').hidden,
+  }));
+}
+
+// [query, what the page says (a note while the dive runs, or the message in its place), the
+// native events its picture shows then (null: no picture, the message instead)]
+const cases = [
+  ['?help', /^Usage: divesim \[OPTION\]/, null],
+  ['?version', /^divesim \d+\.\d+/, null],
+  ['?record=dive.keys', '?record does not apply in a page: use Save', []],
+  ['?screenshot=dive.png', '?screenshot does not apply in a page', []],
+  ['?at-tick=40', '?at-tick does not apply in a page', []],
+  ['?scale=3', '?scale does not apply in a page: the page fits the picture to the window', []],
+  ['?fullscreen', '?fullscreen does not apply in a page: use the Full screen button or F11', []],
+  ['?data=dive.csv', '?data does not apply in a page', []],
+  ['?plot=dive.svg', '?plot does not apply in a page', []],
+  ['?lessons', '?lessons does not apply in a page: the Lessons button lists them', []],
+  ['?scale=2&scale=3&fullscreen', /^\?scale does not .* \?fullscreen does not apply/, []],
+  // The instructor's prepared dive, beside the page or in a folder of the site.
+  // (Its two keys are over at once: the note says so in place of the one that said it replays.)
+  ['?replay=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?replay=lessons/down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?replay=./lessons/../lessons/down-left.keys&speed=5', 'The replay is over',
+    ['wait:down', 'wait:left']],
+  // A repeated option: the last one counts, as on the desktop.
+  ['?replay=missing.keys&replay=dives-down-left.keys', 'The replay is over',
+    ['wait:down', 'wait:left']],
+  ['?replay=missing.keys', 'missing.keys cannot be replayed: the server answered 404', []],
+  ['?replay=lessons/notes.txt', 'notes.txt:1: not a divesim key log', []],
+  ['?replay=', '?replay= is refused', []],
+  ['?replay=https://example.com/deco.keys', 'is refused: a page replays key logs of its own site', []],
+  ['?replay=//example.com/deco.keys', 'is refused', []],
+  ['?replay=javascript:alert(1)', 'is refused', []],
+  ['?replay=data:text/plain,divesim-key-log%201', 'is refused', []],
+  // The program's own verdict on a wrong query, in place of the picture.
+  ['?speed=abc', /--speed takes a whole number from 1 to 1000, not 'abc'/, null],
+  ['?speed=100&speed=5000', /--speed takes a whole number from 1 to 1000/, null],
+  ['?no-such-option', /unrecognized option '--no-such-option'/, null],
+  // A name that ends the options (a NUL: '--'), and names that are empty: the dive as usual.
+  ['?%00=%ff', null, []],
+  ['?=&&=x', /./, null],
+];
+
+describe('the query', () => {
+  for (const [query, says, events] of cases) {
+    test(query, async () => {
+      await withSite(browser(), { root, query }, async ({ page, messages, uncaught }) => {
+        if (events === null) {
+          await page.locator('#message-text').filter({ hasText: says }).waitFor();
+          const { state, message, canvas } = await shown(page);
+          assert.ok(!canvas && message.length > 0, `${state}: ${message}`);
+        } else {
+          if (says !== null) {
+            await expectNote(page, says);
+          }
+          await advance(page, 2 * period_ms);
+          await expectPicture(page, events);
+          if (events.length === 0) {
+            // The page started as usual: its keys are the dive's.
+            await page.keyboard.press('Space');
+            await expectPicture(page, ['wait:space']);
+          }
+        }
+        assert.deepEqual(uncaught, [], messages.join('\n'));
+      });
+    });
+  }
+});
