@@ -153,7 +153,8 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
   return end;
 }
 
-DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick) {
+DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick,
+                     ReplayProgress* progress) {
   GraphicsScreen screen;
   TextConsole console(screen);
   screen.attach_console(console);
@@ -169,6 +170,9 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
   trace.start = state.compartments;
   // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
   for (std::uint64_t tick = 1; replay.begin_tick(tick); ++tick) {
+    if (progress != nullptr) {
+      progress->at_tick(tick);
+    }
     // The depth and the pressure in force are the ones before the tick runs.
     TickSample sample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
     const TickOutcome outcome = run_tick(state, screen, console);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "model/compartment.hpp"
+#include "record/headless_replay.hpp"
 #include "record/key_timeline.hpp"
 
 namespace divesim {
@@ -65,9 +66,11 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
 // run comes to rest once the log's keys have all been taken, or to the dive's end (the right
 // arrow), or, with `up_to_tick`, to the end of that tick (or where the run is stuck in a wait
 // before it). A log that ends on an opening page gives no ticks. Check the length first with
-// traced_dive_end: this call keeps whatever the log asks for.
+// traced_dive_end: this call keeps whatever the log asks for. `progress`, when given, is told of
+// every tick before it runs.
 DiveTrace trace_dive(const CheckedKeyLog& log,
-                     std::optional<std::uint64_t> up_to_tick = std::nullopt);
+                     std::optional<std::uint64_t> up_to_tick = std::nullopt,
+                     ReplayProgress* progress = nullptr);
 
 // The header row and one row per tick, as described at the top of this file.
 std::string dive_data_csv(const DiveTrace& trace);

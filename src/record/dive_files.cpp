@@ -1,16 +1,22 @@
 // The headless numbers and chart: check the outputs, read the log, trace it once, write the files.
 #include "record/dive_files.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "record/dive_data.hpp"
 #include "record/dive_plot.hpp"
 #include "record/key_log_file.hpp"
 #include "record/lesson_folder.hpp"
 #include "record/output_file.hpp"
+#include "record/progress_line.hpp"
 
 namespace divesim {
 namespace {
@@ -36,8 +42,21 @@ void write_dive_files(const DiveFilesRequest& request) {
     check_output(request.plot_path, input, request.log_path, "the chart");
   }
   const CheckedKeyLog log = read_key_log_file(request.log_path);
-  traced_dive_end(request.log_path, log, request.at_tick);
-  const DiveTrace trace = trace_dive(log, request.at_tick);
+  const std::uint64_t last_tick = traced_dive_end(request.log_path, log, request.at_tick);
+  DiveTrace trace;
+  {
+    // How far it has come, on standard error when that is a terminal, as for the picture.
+    std::optional<ProgressLine> progress;
+    if (isatty(STDERR_FILENO) != 0) {
+      progress.emplace(
+          last_tick, [] { return ProgressLine::Clock::now(); },
+          [](std::string_view text) {
+            std::fwrite(text.data(), 1, text.size(), stderr);
+            std::fflush(stderr);
+          });
+    }
+    trace = trace_dive(log, request.at_tick, progress ? &*progress : nullptr);
+  }
   if (!request.data_path.empty()) {
     write_output(request.data_path, dive_data_csv(trace));
   }

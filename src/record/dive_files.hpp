@@ -18,8 +18,9 @@ struct DiveFilesRequest {
 // Checks each output's path (output_file.hpp's rules, as for the picture), reads the log, checks
 // that the run reaches the tick and is not longer than a trace holds (traced_dive_end), replays
 // it once and writes dive_data_csv and dive_plot_svg (headed by the lesson's title, or the log's
-// file name), each whole or not at all. Throws Fault with what went wrong: bad_input for the log or
-// the tick, failed for an output.
+// file name), each whole or not at all. While the replay runs longer than a second, and standard
+// error is a terminal, it shows there how far it has come (ProgressLine). Throws Fault with what
+// went wrong: bad_input for the log or the tick, failed for an output.
 void write_dive_files(const DiveFilesRequest& request);
 
 }  // namespace divesim
