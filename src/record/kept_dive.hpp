@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ class KeptDive final : public KeptRuns {
   [[nodiscard]] const std::string& recorded_text() const override { return memory_text_; }
   // True while the run in progress plays a log's keys, until it hands the keyboard back.
   [[nodiscard]] bool replaying() const override;
+  // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
+  [[nodiscard]] std::uint64_t ticks_begun() const override {
+    return recorder_ ? recorder_->ticks_begun() : 0;
+  }
 
   // Where the platform delivers the user's keys, or null when they go straight to the console.
   KeyboardSink* keyboard_tap() override;

@@ -4,6 +4,7 @@
 // this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/key_queue.hpp"
@@ -30,6 +31,8 @@ class KeptRuns {
   [[nodiscard]] virtual const std::string& recorded_text() const = 0;
   // True while the run in progress plays a log's keys, until it hands the keyboard back.
   [[nodiscard]] virtual bool replaying() const = 0;
+  // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
+  [[nodiscard]] virtual std::uint64_t ticks_begun() const = 0;
   // Where the backend delivers the user's keys, or null when they go straight to the console.
   virtual KeyboardSink* keyboard_tap() = 0;
 

@@ -63,6 +63,10 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // Program thread, from run_dive: marks tick `tick`, then lets `inner` pace it.
   void before_tick(std::uint64_t tick) override;
 
+  // Program thread: the last tick begun (0 before the first): the tick in progress, or the one
+  // that waits for its turn.
+  [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
+
   // True once a line could not be written: the recording has stopped there, and no line is
   // tried after that. The keys still go on to the console.
   [[nodiscard]] bool write_failed() const;

@@ -38,7 +38,7 @@ describe('keyboard and screen readers', () => {
   test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
     await withSite(browser, {}, async ({ page }) => {
       await expectPicture(page, []);
-      const order = ['save', 'load', 'share', 'full-screen'];
+      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'full-screen'];
       for (const id of order) {
         await page.keyboard.press('Tab');
         assert.equal(await focused(page), id);

@@ -303,9 +303,19 @@ function misplacedControls() {
     .getBoundingClientRect();
   const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
     b.top < a.bottom;
+  // A bar of controls cut short scrolls: its buttons count where it shows them, and the bar
+  // itself stands clear of the picture and inside the window.
+  const controls = document.getElementById('controls');
+  const bar = controls.getBoundingClientRect();
+  const inBar = (box) => DOMRect.fromRect({ x: Math.max(box.left, bar.left),
+    y: Math.max(box.top, bar.top),
+    width: Math.min(box.right, bar.right) - Math.max(box.left, bar.left),
+    height: Math.min(box.bottom, bar.bottom) - Math.max(box.top, bar.top) });
   const shown = [...document.querySelectorAll('#controls button')]
     .filter((element) => element.getClientRects().length > 0);
-  return shown.map((element) => [element, element.getBoundingClientRect()])
+  return [...(shown.length > 0 ? [[controls, bar]] : []),
+    ...shown.map((element) => [element, inBar(element.getBoundingClientRect())])
+      .filter(([, box]) => box.width > 0 && box.height > 0)]
     .filter(([, box]) => overlaps(box, picture) || box.left < 0 || box.top < 0 ||
       box.right > window.innerWidth || box.bottom > window.innerHeight)
     .map(([element, box]) => `${element.id}: ${box.x},${box.y} ${box.width}x${box.height}`);

@@ -69,12 +69,12 @@ describe('page', () => {
         { window: [640, 480], picture: { x: 28, y: 0, width: 584, height: 438 } },
         // Wider: the buttons stand in a column at the right and the picture keeps the full
         // height, moved left as far as the column needs, or centred when it fits the border.
-        { window: [1000, 600], picture: { x: 92, y: 0, width: 800, height: 600 } },
+        { window: [1000, 600], picture: { x: 100, y: 0, width: 800, height: 600 } },
         { window: [1920, 1080], picture: { x: 240, y: 0, width: 1440, height: 1080 } },
         // Portrait: the bar fits in the border below the picture, which stays centred.
         { window: [500, 700], picture: { x: 0, y: 162, width: 500, height: 375 } },
-        // Narrow: the bar wraps to two rows of buttons.
-        { window: [333, 250], picture: { x: 52, y: 0, width: 229, height: 172 } },
+        // Narrow: smaller buttons, in a column, leave the larger picture.
+        { window: [333, 250], picture: { x: 0, y: 32, width: 249, height: 186 } },
       ];
       for (const { window: [width, height], picture } of sizes) {
         await page.setViewportSize({ width, height });

@@ -62,9 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Too low for the column: the bar, although the column would leave a larger picture.
         LayoutCase{
             "too_low_for_the_column", 400, 140, {{135, 0, 130, 98}, {0, 98, 400, 42}, false}},
-        // No room at all: an empty picture, and the bar from the top edge down.
-        LayoutCase{"no_room", 100, 40, {{50, 0, 0, 0}, {0, 0, 100, 42}, false}}),
+        // Small windows: the bar takes at most half the height; it scrolls, and the picture
+        // keeps the rest.
+        LayoutCase{"small", 200, 150, {{28, 0, 144, 108}, {0, 108, 200, 42}, false}},
+        LayoutCase{"smaller", 100, 80, {{23, 0, 53, 40}, {0, 40, 100, 40}, false}},
+        LayoutCase{"lower_than_two_rows", 100, 40, {{37, 0, 26, 20}, {0, 20, 100, 20}, false}}),
     case_name);
+
+// A bar of many rows in a small window takes a third of its height, or one row of buttons when
+// that is more: the picture never falls to nothing, and the bar scrolls.
+TEST(PageLayout, AHighBarIsCutToAThirdOfTheWindow) {
+  struct Case {
+    int width;
+    int height;
+    ClientRect picture;
+    int bar;
+  };
+  for (const Case& c : {Case{200, 150, {33, 0, 133, 100}, 50}, Case{100, 80, {23, 0, 53, 40}, 40},
+                        Case{640, 480, {107, 0, 426, 320}, 160}}) {
+    const PageLayout layout = page_layout(c.width, c.height, {108, 1000}, {c.width, 400});
+    EXPECT_EQ(layout.picture, c.picture) << c.width << "x" << c.height;
+    EXPECT_EQ(layout.controls, (ClientRect{0, c.height - c.bar, c.width, c.bar}))
+        << c.width << "x" << c.height;
+  }
+}
 
 TEST(PageLayout, WithoutControlsIsTheWindowsLetterbox) {
   for (const auto& [width, height] : {std::pair{640, 480}, {1000, 600}, {500, 700}, {333, 250}}) {

@@ -37,7 +37,7 @@ std::optional<LoadedLog> take_loaded_log_file() {
 }
 
 void save_log_file(const std::string& text) {
-  divesim_download_text(text.data(), static_cast<int>(text.size()), log_file_name);
+  divesim_download_text(text.data(), static_cast<int>(text.size()), log_file_name, "text/plain");
 }
 
 }  // namespace divesim

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "console/fault.hpp"
 #include "platform/web/dive_links.hpp"
 #include "platform/web/log_files.hpp"
 #include "platform/web/page_calls.hpp"
@@ -24,6 +25,7 @@ Page::Page(KeptRuns* kept) : kept_(kept), keyboard_(no_console_) {
   install_log_loading();
   take_query();
   divesim_install_focus_handling();
+  divesim_install_lessons();
   lay_out_page();
 }
 
@@ -87,6 +89,17 @@ void Page::wait_for_turn_on() {
 // The page's message stands over the page: it takes no room from the picture.
 void Page::note(const std::string& text) {
   divesim_show_note(page_message(text).c_str());
+}
+
+void Page::download(DiveDownload what) {
+  if (kept_ == nullptr) {
+    return;
+  }
+  try {
+    offer_dive_download(what, kept_->recorded_text(), kept_->ticks_begun());
+  } catch (const Fault& fault) {
+    note(fault.what());
+  }
 }
 
 void Page::replay(CheckedKeyLog log, const std::string& what) {

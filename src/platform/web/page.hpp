@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "platform/tick_timer.hpp"
 #include "platform/web/browser_keyboard.hpp"
+#include "platform/web/dive_downloads.hpp"
 #include "platform/web/page_state.hpp"
 #include "record/kept_runs.hpp"
 
@@ -77,6 +78,8 @@ class Page {
   void remove_events();
 
   void note(const std::string& text);
+  // Data or Plot: the dive so far offered as a file; what stands in the way is said.
+  void download(DiveDownload what);
   // The next run replays `log`; the note says so, starting with `what`.
   void replay(CheckedKeyLog log, const std::string& what);
   // Takes a log file the user loaded: true when it is to be replayed, false when there is none

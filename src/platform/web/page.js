@@ -125,6 +125,7 @@ mergeInto(LibraryManager.library, {
       controls.style.left = '0px';
       controls.style.top = '0px';
       controls.style.width = width;
+      controls.style.height = '';
       const box = controls.getBoundingClientRect();
       return [Math.ceil(box.width), Math.ceil(box.height)];
     };
@@ -136,7 +137,7 @@ mergeInto(LibraryManager.library, {
   // The CSS boxes of the canvas (and of the message in its place) and of the controls, in CSS
   // pixels of the page.
   divesim_place_page: function (x, y, width, height, beside, controlsX, controlsY,
-    controlsWidth) {
+    controlsWidth, controlsHeight) {
     for (const id of ['screen', 'message']) {
       const style = document.getElementById(id).style;
       style.left = `${x}px`;
@@ -149,6 +150,8 @@ mergeInto(LibraryManager.library, {
     controls.style.left = `${controlsX}px`;
     controls.style.top = `${controlsY}px`;
     controls.style.width = `${controlsWidth}px`;
+    // A bar cut short scrolls.
+    controls.style.height = `${controlsHeight}px`;
   },
 
   // The page's message; hidden when empty.
@@ -169,7 +172,12 @@ mergeInto(LibraryManager.library, {
     return focused && focused !== document.body && focused.id !== 'screen' ? 1 : 0;
   },
   divesim_release_focus: function () {
-    document.activeElement.blur();
+    const dialog = document.activeElement.closest('dialog');
+    if (dialog) {
+      dialog.close();
+    } else {
+      document.activeElement.blur();
+    }
   },
   divesim_install_focus_handling: function () {
     document.getElementById('screen').addEventListener('pointerdown', () => {
@@ -179,15 +187,54 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The Lessons control: a dialog listing the site's prepared dives (lessons/index.json, made at
+  // build time), read when it first opens; each is a link that opens the page replaying it,
+  // index.html?replay=lessons/NAME.keys, and so a link for a course page too.
+  divesim_install_lessons: function () {
+    const dialog = document.getElementById('lessons');
+    const list = document.getElementById('lesson-list');
+    const index = 'lessons/index.json';
+    const show = (lessons) => {
+      list.textContent = '';
+      for (const lesson of lessons) {
+        const item = document.createElement('li');
+        const link = document.createElement('a');
+        link.href = `index.html?replay=lessons/${encodeURIComponent(lesson.name)}.keys`;
+        link.textContent = lesson.title;
+        const about = document.createElement('p');
+        about.textContent = lesson.description;
+        item.append(link, about);
+        list.append(item);
+      }
+      list.dataset.loaded = 'yes';
+    };
+    document.getElementById('lessons-button').addEventListener('click', () => {
+      dialog.showModal();
+      if (list.dataset.loaded === 'yes') {
+        return;
+      }
+      list.textContent = 'Loading the lessons…';
+      fetch(index).then((response) => {
+        if (!response.ok) {
+          throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
+        }
+        return response.json();
+      }).then(show, (error) => {
+        list.textContent = `There are no lessons here: ${index} could not be loaded (${error.message}).`;
+      });
+    });
+    document.getElementById('lessons-close').addEventListener('click', () => dialog.close());
+  },
+
   // Whether the page offers to save, load and share dives.
   divesim_offer_kept_dives: function (offered) {
     document.body.dataset.keeps = offered ? 'yes' : 'no';
   },
 
-  // Offers `size` bytes at `text` as a file to download.
+  // Offers `size` bytes at `text` as a file of that MIME type to download.
   divesim_download_text__deps: ['$divesimPage'],
-  divesim_download_text: function (text, size, fileName) {
-    const blob = new Blob([HEAPU8.slice(text, text + size)], { type: 'text/plain' });
+  divesim_download_text: function (text, size, fileName, type) {
+    const blob = new Blob([HEAPU8.slice(text, text + size)], { type: UTF8ToString(type) });
     if (divesimPage.download) {
       URL.revokeObjectURL(divesimPage.download);
     }

@@ -19,7 +19,7 @@ void divesim_paint_border(int red, int green, int blue);
 
 void divesim_measure_controls(int* out, int page_width);
 void divesim_place_page(int x, int y, int width, int height, int beside, int controls_x,
-                        int controls_y, int controls_width);
+                        int controls_y, int controls_width, int controls_height);
 int divesim_page_width();
 int divesim_page_height();
 void divesim_toggle_full_screen();
@@ -32,8 +32,10 @@ void divesim_say(const char* text, int at_once);
 int divesim_control_has_focus();
 void divesim_release_focus();
 void divesim_install_focus_handling();
+// Has the Lessons control list the site's lessons (lessons/index.json) when it is opened.
+void divesim_install_lessons();
 void divesim_offer_kept_dives(int offered);
-void divesim_download_text(const char* text, int size, const char* file_name);
+void divesim_download_text(const char* text, int size, const char* file_name, const char* type);
 void divesim_share_address(const char* fragment, const char* note, const char* copied_note);
 int divesim_address_fragment_size();
 void divesim_copy_address_fragment(char* out, int capacity);

@@ -127,6 +127,16 @@ struct Page::Events {
     return EM_TRUE;
   }
 
+  // Data and Plot: the dive so far as its numbers and as its chart, to download.
+  static EM_BOOL on_data_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    static_cast<Page*>(data)->download(DiveDownload::data);
+    return EM_TRUE;
+  }
+  static EM_BOOL on_plot_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    static_cast<Page*>(data)->download(DiveDownload::plot);
+    return EM_TRUE;
+  }
+
   // Share: the run's keys so far, in the page's address.
   static EM_BOOL on_share_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
     const auto& page = *static_cast<const Page*>(data);
@@ -151,6 +161,8 @@ void Page::install_events() {
   emscripten_set_click_callback("#turn-on", this, EM_FALSE, &Events::on_turn_on_button);
   emscripten_set_click_callback("#save", this, EM_FALSE, &Events::on_save_button);
   emscripten_set_click_callback("#share", this, EM_FALSE, &Events::on_share_button);
+  emscripten_set_click_callback("#data", this, EM_FALSE, &Events::on_data_button);
+  emscripten_set_click_callback("#plot", this, EM_FALSE, &Events::on_plot_button);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     button_targets_[i] = {this, buttons[i].key};
     emscripten_set_click_callback(buttons[i].selector, &button_targets_[i], EM_FALSE,
@@ -167,7 +179,7 @@ void Page::remove_events() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            nullptr);
   emscripten_set_touchend_callback("#screen", nullptr, EM_FALSE, nullptr);
-  for (const char* selector : {"#full-screen", "#turn-on", "#save", "#share"}) {
+  for (const char* selector : {"#full-screen", "#turn-on", "#save", "#share", "#data", "#plot"}) {
     emscripten_set_click_callback(selector, nullptr, EM_FALSE, nullptr);
   }
   for (const Button& button : buttons) {

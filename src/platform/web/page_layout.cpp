@@ -20,7 +20,12 @@ int area(const ClientRect& rect) {
 
 }  // namespace
 
+int largest_bar_height(int page_height) {
+  return std::min(std::max(page_height / 3, bar_row_height), page_height / 2);
+}
+
 PageLayout page_layout(int page_width, int page_height, ControlsSize beside, ControlsSize below) {
+  below.height = std::min(below.height, largest_bar_height(page_height));
   // Above a bar: centred on the page unless that puts its bottom into the bar.
   PageLayout above;
   above.picture = box_in(page_width, page_height - below.height);

@@ -20,7 +20,7 @@ void lay_out_page() {
   const PageLayout layout = page_layout(width, height, {sizes[0], sizes[1]}, {sizes[2], sizes[3]});
   divesim_place_page(layout.picture.x, layout.picture.y, layout.picture.width,
                      layout.picture.height, layout.controls_beside ? 1 : 0, layout.controls.x,
-                     layout.controls.y, layout.controls.width);
+                     layout.controls.y, layout.controls.width, layout.controls.height);
 }
 
 }  // namespace divesim
