@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 // that is more: the picture never falls to nothing, and the bar scrolls.
 TEST(PageLayout, AHighBarIsCutToAThirdOfTheWindow) {
   struct Case {
-    int width;
-    int height;
+    int width = 0;
+    int height = 0;
     ClientRect picture;
-    int bar;
+    int bar = 0;
   };
   for (const Case& c : {Case{200, 150, {33, 0, 133, 100}, 50}, Case{100, 80, {23, 0, 53, 40}, 40},
                         Case{640, 480, {107, 0, 426, 320}, 160}}) {
