@@ -253,7 +253,7 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
 CommandLine parse_command_line(std::span<char* const> arguments) {
   ProgramOptions options;
   if (arguments.empty()) {
-    return {options, 0, {}, {}};
+    return {options, exit_status::success, {}, {}};
   }
   // getopt_long reorders the words it is given, so it works on a copy.
   std::vector<char*> words(arguments.begin(), arguments.end());
@@ -271,9 +271,9 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
     const std::string_view value = optarg != nullptr ? std::string_view(optarg) : "";
     switch (id) {
       case help:
-        return {std::nullopt, 0, help_text(), {}};
+        return {std::nullopt, exit_status::success, help_text(), {}};
       case version:
-        return {std::nullopt, 0, version_text(), {}};
+        return {std::nullopt, exit_status::success, version_text(), {}};
       case speed:
         if (const auto number = whole_number(value, lowest_speed, highest_speed)) {
           options.ticks_per_second = *number;
@@ -321,7 +321,7 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
   if (const auto why = mode_fault(options, given)) {
     return fault(*why);
   }
-  return {options, 0, {}, {}};
+  return {options, exit_status::success, {}, {}};
 }
 
 std::string help_text() {

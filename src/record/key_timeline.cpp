@@ -7,14 +7,14 @@
 
 #include "console/key_codes.hpp"
 #include "console/key_queue.hpp"
+#include "console/key_text.hpp"
 #include "record/key_names.hpp"
 
 namespace divesim {
 namespace {
 
 bool is_scan_code(std::string_view key_text, int code) {
-  return key_text.size() == 2 && key_text[0] == '\0' &&
-         static_cast<unsigned char>(key_text[1]) == code;
+  return KeyText(key_text).scan_code() == code;
 }
 
 std::string shown_key(std::string_view key_text) {

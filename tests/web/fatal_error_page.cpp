@@ -1,5 +1,6 @@
 // A page whose program stops at once with the console's fatal error: the browser test of the
 // page that says so.
+#include "app/exit_status.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "platform/platform.hpp"
@@ -16,7 +17,7 @@ int main() {
         {});
   } catch (const divesim::Fault& fault) {
     divesim::report_fault(fault);
-    return 1;
+    return divesim::exit_status::of(fault.kind());
   }
-  return 0;
+  return divesim::exit_status::success;
 }
