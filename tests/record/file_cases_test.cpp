@@ -732,6 +732,14 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatu
       return program.standard_error().find(said) != std::string::npos || program.ended();
     })) << program.standard_error();
     EXPECT_FALSE(program.ended()) << "the run must go on after the message";
+    // The window title says so too, from the next picture on (a space makes one).
+    EXPECT_TRUE(eventually([&] {
+      client.tap("space");
+      return client.find_window("Dive computer (recording stopped)").has_value() ||
+             client.find_window("Dive computer (paused, recording stopped)").has_value() ||
+             program.ended();
+    }));
+    EXPECT_FALSE(program.ended()) << program.standard_error();
     switch (ending) {
       case Ending::right_arrow:
         // Past both pages (the spaces above may not have ended them yet), then to the end.
