@@ -9,8 +9,10 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${DIVESIM_NODE_M
 
 # The console's fatal error is a C++ exception that the program and the tests catch. JavaScript
 # exceptions, because wasm exceptions break Asyncify's pass in this emscripten's wasm-opt.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Link-time optimisation: some 22 KiB less program (bench/README.md); the Asyncify list still
+# names what may sleep, which the browser tests check in a build with Asyncify's own checks.
+add_compile_options(-fexceptions -flto)
+add_link_options(-fexceptions -flto)
 
 # The site's manifest, icons and service worker (divesim_add_site_files).
 include(${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
