@@ -1,0 +1,170 @@
+// The page's controls at every window shape and on a touch screen, and the classroom's controls:
+// a picture and every control on the screen from 100 x 80 up, a tap on the picture as the space
+// bar, the lessons listed with their links, and the dive so far downloaded as its numbers and
+// its chart.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  advance, expectControlsClear, expectPicture, launchBrowser, paths, period_ms, withSite,
+} from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+// Each control shown, scrolled into the view of its bar: the ones that do not then lie wholly
+// inside the window, clear of the picture, as "id: box" texts.
+function unreachableControls() {
+  const picture = document.getElementById('screen').getBoundingClientRect();
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
+    b.top < a.bottom;
+  const unreachable = [];
+  for (const control of document.querySelectorAll('#controls button')) {
+    if (control.getClientRects().length === 0) {
+      continue;
+    }
+    control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const box = control.getBoundingClientRect();
+    if (box.left < 0 || box.top < 0 || box.right > window.innerWidth ||
+        box.bottom > window.innerHeight || overlaps(box, picture) || box.width === 0) {
+      unreachable.push(`${control.id}: ${box.x},${box.y} ${box.width}x${box.height}`);
+    }
+  }
+  document.getElementById('controls').scrollTop = 0;
+  return unreachable;
+}
+
+describe('controls', () => {
+  const devices = [
+    ['a desktop', {}],
+    ['a touch screen', { hasTouch: true, isMobile: true }],
+  ];
+  const shapes = [[100, 80], [200, 150], [333, 250], [360, 740], [800, 360], [640, 480], [1920, 1080]];
+  for (const [device, context] of devices) {
+    test(`on ${device}, at every window shape a picture and every control on the screen`, { timeout: 60_000 }, async () => {
+      await withSite(browser, { context }, async ({ page }) => {
+        await expectPicture(page, []);
+        for (const [width, height] of shapes) {
+          await page.setViewportSize({ width, height });
+          await page.waitForFunction((want) => window.innerWidth === want, width);
+          await expectControlsClear(page, `at ${width}x${height}`);
+          const picture = await page.evaluate(() => {
+            const { width: w, height: h } = document.getElementById('screen').getBoundingClientRect();
+            return { w, h };
+          });
+          assert.ok(picture.w >= width / 4 && picture.h >= height / 4,
+            `a picture of ${picture.w}x${picture.h} at ${width}x${height}`);
+          assert.deepEqual(await page.evaluate(unreachableControls), [], `at ${width}x${height}`);
+        }
+        // The smallest shape still works: the pages go by, the dive pauses.
+        await page.setViewportSize({ width: 100, height: 80 });
+        await page.keyboard.press('Space');
+        await page.keyboard.press('ArrowLeft');
+        await expectPicture(page, ['wait:space', 'wait:left']);
+      });
+    });
+  }
+
+  test('on a touch screen a tap on the picture is the space bar; the page says the same', { timeout: 30_000 }, async () => {
+    await withSite(browser, { context: { viewport: { width: 400, height: 700 }, hasTouch: true, isMobile: true } }, async ({ page }) => {
+      const picture = page.locator('#screen');
+      await expectPicture(page, []);
+      await picture.tap();
+      await expectPicture(page, ['wait:space']);
+      // The second tap ends the key-help page; the Pause button's left arrow pauses tick 3.
+      await picture.tap();
+      await button(page, 'Pause').tap();
+      await advance(page, period_ms);
+      await expectPicture(page, ['wait:space', 'wait:space', 'tick:3:left']);
+      // A tap ends the pause as the space bar does.
+      await picture.tap();
+      await button(page, 'Pause').tap();
+      await advance(page, 2 * period_ms);
+      await expectPicture(page, ['wait:space', 'wait:space', 'tick:3:left', 'wait:space', 'tick:5:left']);
+    });
+  });
+
+  test('Lessons lists each lesson with its title and description, as a link that replays it', { timeout: 30_000 }, async () => {
+    const lessons = JSON.parse(await readFile(join(paths.site, 'lessons', 'index.json'), 'utf8'));
+    assert.ok(lessons.length >= 6, `${lessons.length} lessons`);
+    await withSite(browser, {}, async ({ page }) => {
+      await expectPicture(page, []);
+      await button(page, 'Lessons').click();
+      const dialog = page.getByRole('dialog', { name: 'Lessons' });
+      await dialog.locator('a').first().waitFor();
+      const listed = await dialog.locator('li').evaluateAll((items) => items.map((item) => ({
+        title: item.querySelector('a').textContent,
+        href: item.querySelector('a').getAttribute('href'),
+        description: item.querySelector('p').textContent,
+      })));
+      assert.deepEqual(listed, lessons.map(({ name, title, description }) => ({
+        title, description, href: `index.html?replay=lessons/${name}.keys`,
+      })));
+      // Each link's log is on the site.
+      for (const { href } of listed) {
+        const status = await page.evaluate(async (log) => (await fetch(log)).status,
+          new URL(href, 'http://x/').searchParams.get('replay'));
+        assert.equal(status, 200, href);
+      }
+      // Escape closes the list, and the keys are the dive's again.
+      await page.keyboard.press('Escape');
+      assert.equal(await dialog.isVisible(), false);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+    });
+  });
+
+  test('Data and Plot give the dive so far as its numbers and its chart', { timeout: 30_000 }, async () => {
+    await withSite(browser, {}, async ({ page }) => {
+      const download = async (name) => {
+        const [file] = await Promise.all([page.waitForEvent('download'), button(page, name).click()]);
+        return { name: file.suggestedFilename(), text: await readFile(await file.path(), 'utf8') };
+      };
+      await expectPicture(page, []);
+      // On the first page the dive has no ticks yet: the header alone.
+      const empty = await download('Data');
+      assert.equal(empty.name, 'dive.csv');
+      assert.deepEqual(empty.text.split('\r\n'), [
+        'tick,elapsed_min,depth_ft,ambient_atm,tension_5min_atm,tension_10min_atm,' +
+          'tension_20min_atm,tension_40min_atm,tension_80min_atm,tension_120min_atm,' +
+          'time_left_min,stop_depth_ft', '']);
+      // Both pages, three keys down, and a pause at tick 60.
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Space');
+      for (let key = 0; key < 3; ++key) {
+        await page.keyboard.press('ArrowDown');
+        await advance(page, period_ms);
+      }
+      await advance(page, 56 * period_ms);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, period_ms);
+      const data = await download('Data');
+      const rows = data.text.trim().split('\r\n').slice(1).map((row) => row.split(','));
+      const last = rows.at(-1);
+      assert.equal(rows.length, Number(last[0]), 'one row a tick, from tick 1');
+      assert.ok(rows.length >= 58 && rows.length <= 62, `${rows.length} ticks`);
+      assert.equal(last[2], '6', 'the depth after three keys down');
+      assert.ok(Number(last[4]) > 1, 'the 5-minute tension has risen');
+      // Running on, the dive so far grows.
+      await page.keyboard.press('Space');
+      await advance(page, 20 * period_ms);
+      const later = (await download('Data')).text.trim().split('\r\n').length - 1;
+      assert.ok(later >= rows.length + 19, `${later} ticks after ${rows.length}`);
+      const plot = await download('Plot');
+      assert.equal(plot.name, 'dive.svg');
+      const parsed = await page.evaluate((text) => {
+        const svg = new DOMParser().parseFromString(text, 'image/svg+xml');
+        return { error: svg.querySelector('parsererror') !== null, root: svg.documentElement.nodeName };
+      }, plot.text);
+      assert.deepEqual(parsed, { error: false, root: 'svg' });
+    });
+  });
+});
