@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "run_capture.hpp"
 #include "support/screen_and_console.hpp"
 #include "support/scripted_keyboard.hpp"
+#include "support/time_limits.hpp"
 #include "user_thread.hpp"
 
 namespace divesim {
@@ -325,6 +328,72 @@ TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
   EXPECT_EQ(console.key_queue().taken(), 10U);
 }
 
+// The watchdog of a run whose user thread strikes keys when it likes, and whose program never
+// rests: the program must reach a new place (a tick begins, or a wait) within the limit. If it
+// does not, a lost wake-up holds it (in the key wait, or the user at the recorder's door): the
+// watchdog counts the stall and reports a key going down straight to the console (the door may
+// be shut to it), which releases the wait, and from then on every 20 ms without a new place, so
+// that the test fails in seconds instead of hanging until ctest's time-out.
+class PlaceWatchdog {
+ public:
+  PlaceWatchdog(KeyboardSink& keyboard, std::chrono::milliseconds limit)
+      : keyboard_(keyboard), limit_(limit), thread_([this] { watch(); }) {}
+  PlaceWatchdog(const PlaceWatchdog&) = delete;
+  PlaceWatchdog& operator=(const PlaceWatchdog&) = delete;
+  PlaceWatchdog(PlaceWatchdog&&) = delete;
+  PlaceWatchdog& operator=(PlaceWatchdog&&) = delete;
+  ~PlaceWatchdog() { stop(); }
+
+  // Program thread: a tick begins, or a wait.
+  void reached() { places_.fetch_add(1); }
+  // Once the run is over: nothing more is watched.
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  // The places (counted from 1) at which the run stood still until the watchdog released it.
+  [[nodiscard]] std::vector<std::uint64_t> stalls() const {
+    const std::lock_guard lock(mutex_);
+    return stalls_;
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    std::uint64_t seen = places_.load();
+    auto since = std::chrono::steady_clock::now();
+    while (!stopped_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stopping_; })) {
+      const std::uint64_t now_at = places_.load();
+      if (now_at != seen) {
+        seen = now_at;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since >=
+                 (stalls_.empty() ? limit_ : std::chrono::milliseconds(20))) {
+        stalls_.push_back(now_at);
+        since = std::chrono::steady_clock::now();
+        lock.unlock();
+        keyboard_.report_key_down();
+        lock.lock();
+      }
+    }
+  }
+
+  KeyboardSink& keyboard_;
+  const std::chrono::milliseconds limit_;
+  std::atomic<std::uint64_t> places_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::vector<std::uint64_t> stalls_;
+  std::thread thread_;  // last: it starts once everything above is in place
+};
+
 // A user who strikes the next key as soon as the queue is empty, with no regard for where the
 // program is: each key lands on whichever side of a poll, a wait's start or a tick's start the
 // threads' timing puts it, and the replay still shows the same picture at every place.
@@ -334,15 +403,17 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
   TextConsole& console = rig.console;
   std::string log_text = key_log_preamble();
   KeyRecorder recorder([&](std::string_view line) { log_text.append(line).append("\n"); });
+  PlaceWatchdog watchdog(console.keyboard(), testing::scaled(std::chrono::seconds{5}));
   std::vector<Snapshot> shots;
   PlaceCounter places;
   std::atomic<int> waits_begun = 0;
   console.set_wait_hook([&] {
     shots.push_back({places.on_wait(), picture_digest(screen)});
     ++waits_begun;
+    watchdog.reached();
   });
-  auto nothing = [](KeyPlace /*place*/) {};
-  SnapshotPacer<decltype(nothing)> pacer(screen, places, shots, nothing, 2'000'000);
+  auto reached = [&watchdog](KeyPlace /*place*/) { watchdog.reached(); };
+  SnapshotPacer<decltype(reached)> pacer(screen, places, shots, reached, 2'000'000);
   recorder.attach(console, pacer);
 
   // The user strikes when the queue is empty, or when a wait has begun (the keys that ended the
@@ -377,11 +448,15 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
   {
     const ScopeExit over([&] {
       program_over = true;
+      watchdog.stop();
       recorder.detach();
       user.join();
     });
     run_dive(screen, console, recorder);
   }
+  EXPECT_EQ(watchdog.stalls(), std::vector<std::uint64_t>{})
+      << "the run stood still at these places until the watchdog reported another key going "
+         "down: a lost wake-up in the key wait or at the recorder's door";
   const std::uint64_t final_digest = picture_digest(screen);
 
   const ReplayedRun replayed = replay(log_text);
