@@ -1,5 +1,4 @@
-// The desktop's window: opening it at its size and place, showing frames through its presenter,
-// full screen and the title.
+// The desktop's window: its size and place, its presenter, full screen and the title.
 #pragma once
 
 #include <SDL.h>

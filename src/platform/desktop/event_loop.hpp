@@ -1,5 +1,4 @@
-// The window's event loop on the main thread: keys to the console, frames to the window, and
-// the ways the run ends.
+// The window's event loop on the main thread: keys in, frames out, and how the run ends.
 #pragma once
 
 #include <SDL.h>

@@ -1,5 +1,6 @@
-// The hand-over between the program thread and the window's event loop: the changed part of the
-// picture, the window title's state, the program's outcome, and the wake-ups that go with them.
+// The hand-over from the program thread to the window's event loop.
+// It carries the changed part of the picture, the window title's state, the program's outcome,
+// and the wake-ups that go with them.
 #pragma once
 
 #include <SDL.h>

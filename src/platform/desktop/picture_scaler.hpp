@@ -1,6 +1,7 @@
-// The picture scaled into window pixels: which window pixels show which picture pixel, and
-// painting a changed region of the picture, and the border, into a window's own pixel memory.
-// Plain C++, so that the benchmark measures it without a window.
+// The picture scaled into window pixels, nearest neighbour.
+// Which window pixels show which picture pixel, and painting a changed region of the picture,
+// and the border, into a window's own pixel memory. Plain C++, so that the benchmark measures it
+// without a window.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// What the program thread sees of the window: a display that hands the picture's changes to the
-// event loop, and the clock and idle wait its pacer uses.
+// What the program thread sees of the window: its display and its clock.
+// The display hands the picture's changes to the event loop; the clock is the steady clock and
+// the idle wait the pacer uses.
 #pragma once
 
 #include <chrono>

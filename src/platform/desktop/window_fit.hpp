@@ -1,5 +1,5 @@
-// How large the window opens and where: the client area and the window manager's frame around
-// it inside the desktop's usable area. Plain C++, so that it is tested without a display.
+// How large the window opens and where, frame included, inside the desktop's usable area.
+// Plain C++, so that it is tested without a display.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The connection to the X server below SDL: whether a window is on it, and the program's own
-// message when the connection is lost. Main thread only.
+// The connection to the X server below SDL: whether a window is on it, and its loss.
+// The program says a lost connection in its own words. Main thread only.
 #pragma once
 
 #include <SDL.h>

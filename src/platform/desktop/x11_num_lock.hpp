@@ -1,5 +1,5 @@
-// The Num Lock state, read from each X key event: SDL's own idea of it is not updated when
-// another program switches the lock. Main thread only.
+// The Num Lock state, read from each X key event.
+// SDL's own idea of it is not updated when another program switches the lock. Main thread only.
 #pragma once
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
-// What the window needs of an X window manager beyond what SDL offers: its full-screen state and
-// requests, the frame it puts around the window, and moving the window where there is none.
-// Each call does nothing (or answers false or nothing) for a window on any other video driver.
-// Main thread only.
+// What the window needs of an X window manager beyond what SDL offers.
+// Its full-screen state and requests, the frame it puts around the window, and moving the window
+// where there is none. Each call does nothing (or answers false or nothing) for a window on any
+// other video driver. Main thread only.
 #pragma once
 
 #include <SDL.h>

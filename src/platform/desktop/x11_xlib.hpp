@@ -1,7 +1,7 @@
-// What the X11 files share below SDL: the Xlib display and window behind an SDL window, atoms,
-// X errors answered by nothing, and a window property read item by item. Included by the x11_
-// source files only, so that Xlib's macros (None, Bool) and names (Window, Display) stay out of
-// the rest of the backend.
+// The Xlib helpers the X11 files share, kept out of the rest of the backend.
+// The Xlib display and window behind an SDL window, atoms, X errors answered by nothing, and a
+// window property read item by item. Included by the x11_ source files only, so that Xlib's
+// macros (None, Bool) and names (Window, Display) stay out of the rest of the backend.
 #pragma once
 
 #include <SDL.h>
