@@ -11,15 +11,15 @@ namespace divesim {
 // wait, so that the picture shown is the one the program waits on. A call brings what is shown
 // up to date with the screen, or does nothing when the screen has not changed since the last
 // one. The desktop hands the changed region to its event loop and returns; the web page paints
-// its canvas there and then.
-class Display {
+// its canvas there and then. (A name of its own: Display is Xlib's.)
+class PictureDisplay {
  public:
-  Display() = default;
-  Display(const Display&) = delete;
-  Display& operator=(const Display&) = delete;
-  Display(Display&&) = delete;
-  Display& operator=(Display&&) = delete;
-  virtual ~Display() = default;
+  PictureDisplay() = default;
+  PictureDisplay(const PictureDisplay&) = delete;
+  PictureDisplay& operator=(const PictureDisplay&) = delete;
+  PictureDisplay(PictureDisplay&&) = delete;
+  PictureDisplay& operator=(PictureDisplay&&) = delete;
+  virtual ~PictureDisplay() = default;
 
   // `paused`: the wait is the dive's pause (the desktop's window title says so).
   virtual void present(GraphicsScreen& screen, bool paused) = 0;

@@ -11,7 +11,7 @@
 namespace divesim {
 namespace {
 
-class CountingDisplay final : public Display {
+class CountingDisplay final : public PictureDisplay {
  public:
   void present(GraphicsScreen& /*screen*/, bool /*paused*/) override { ++presented; }
   int presented = 0;

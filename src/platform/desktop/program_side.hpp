@@ -17,7 +17,7 @@ namespace divesim {
 
 // Hands what changed on the screen since the last call, and whether the dive waits in the
 // pause, to the exchange; nothing at all when neither changed. Program thread only.
-class WindowDisplay final : public Display {
+class WindowDisplay final : public PictureDisplay {
  public:
   explicit WindowDisplay(FrameExchange& exchange) : exchange_(exchange) {}
 
@@ -41,7 +41,7 @@ class WindowDisplay final : public Display {
 // Program thread only.
 class DesktopTimer final : public TickTimer {
  public:
-  DesktopTimer(GraphicsScreen& screen, Display& display, const KeyQueue& keys,
+  DesktopTimer(GraphicsScreen& screen, PictureDisplay& display, const KeyQueue& keys,
                Clock::duration frame_interval)
       : screen_(screen), display_(display), keys_(keys), frame_interval_(frame_interval) {}
 
@@ -82,7 +82,7 @@ class DesktopTimer final : public TickTimer {
   }
 
   GraphicsScreen& screen_;
-  Display& display_;
+  PictureDisplay& display_;
   const KeyQueue& keys_;
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};

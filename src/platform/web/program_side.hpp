@@ -19,7 +19,7 @@ namespace divesim {
 // the RGB they show now, in a picture kept from one call to the next (nothing is allocated per
 // call), each rectangle handed to the canvas alone; all of it, and the page around it in the
 // border colour, when the colours shown changed.
-class CanvasDisplay final : public Display {
+class CanvasDisplay final : public PictureDisplay {
  public:
   void present(GraphicsScreen& screen, bool paused) override;
 
@@ -38,7 +38,7 @@ class CanvasDisplay final : public Display {
 // tab) the schedule moves on, with no burst of catching up.
 class PageTimer final : public TickTimer {
  public:
-  PageTimer(Page& page, GraphicsScreen& screen, Display& display, const KeyQueue& keys)
+  PageTimer(Page& page, GraphicsScreen& screen, PictureDisplay& display, const KeyQueue& keys)
       : page_(page), screen_(screen), display_(display), keys_(keys) {}
 
   Clock::time_point now() override { return Clock::now(); }
@@ -54,7 +54,7 @@ class PageTimer final : public TickTimer {
  private:
   Page& page_;
   GraphicsScreen& screen_;
-  Display& display_;
+  PictureDisplay& display_;
   const KeyQueue& keys_;
   Clock::time_point shown_at_{};
 };

@@ -24,11 +24,11 @@ enum class Urgency : std::uint8_t { when_due, at_once };
 // `say` whenever it changes: in the dive (while the text viewport is the status rows) the status
 // rows, before it every row of the screen. The text is read back only when the pixels of its
 // rows changed, so that a picture whose text stands still costs a comparison.
-class SpokenScreen final : public Display {
+class SpokenScreen final : public PictureDisplay {
  public:
   using Say = std::function<void(const std::string& text, Urgency urgency)>;
 
-  SpokenScreen(Display& shown, const TextConsole& console, Say say)
+  SpokenScreen(PictureDisplay& shown, const TextConsole& console, Say say)
       : shown_(shown), console_(console), say_(std::move(say)) {}
 
   void present(GraphicsScreen& screen, bool paused) override;
@@ -42,7 +42,7 @@ class SpokenScreen final : public Display {
   static constexpr int row_px = 8;
   using Rows = std::array<std::uint8_t, static_cast<std::size_t>(GraphicsScreen::pixel_count)>;
 
-  Display& shown_;
+  PictureDisplay& shown_;
   const TextConsole& console_;
   Say say_;
   bool in_dive_ = false;
