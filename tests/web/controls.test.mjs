@@ -119,6 +119,11 @@ describe('controls', () => {
       assert.equal(await dialog.isVisible(), false);
       await page.keyboard.press('Space');
       await expectPicture(page, ['wait:space']);
+      // A lesson's link opens the page replaying it.
+      await button(page, 'Lessons').click();
+      await Promise.all([page.waitForURL(/\?replay=lessons\//), dialog.locator('a').first().click()]);
+      await page.locator('#note').filter({ hasText: new RegExp(`Replaying \\S*${lessons[0].name}\\.keys`) })
+        .waitFor({ state: 'visible' });
     });
   });
 
