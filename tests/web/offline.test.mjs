@@ -48,7 +48,8 @@ describe('offline and installable', () => {
     const profile = await mkdtemp(join(tmpdir(), 'divesim-profile-'));
     const server = await serve(paths.site);
     const context = await chromium.launchPersistentContext(profile, {
-      executablePath: execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
+      executablePath: execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
+        { encoding: 'utf8' }).trim(),
       args: ['--headless', '--disable-gpu', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
       timeout,
     });
