@@ -59,7 +59,8 @@ template <bool writes_files = platform_writes_files>
 void run_lesson_list() {
   if constexpr (writes_files) {
     const std::string listing = lessons_listing();
-    write_standard_output({reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()});
+    write_standard_output("the lessons list",
+                          {reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()});
   } else {
     throw Fault(Fault::Kind::failed,
                 "--lessons lists the lessons beside the desktop program; the page shows them "

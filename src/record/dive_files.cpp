@@ -21,11 +21,12 @@
 namespace divesim {
 namespace {
 
-void write_output(const std::string& path, const std::string& text) {
+// `what` names it in a message about standard output.
+void write_output(std::string_view what, const std::string& path, const std::string& text) {
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
   if (path == standard_output_name) {
-    write_standard_output(bytes);
+    write_standard_output(what, bytes);
   } else {
     replace_file(path, bytes);
   }
@@ -58,12 +59,12 @@ void write_dive_files(const DiveFilesRequest& request) {
     trace = trace_dive(log, request.at_tick, progress ? &*progress : nullptr);
   }
   if (!request.data_path.empty()) {
-    write_output(request.data_path, dive_data_csv(trace));
+    write_output("the dive's data", request.data_path, dive_data_csv(trace));
   }
   if (!request.plot_path.empty()) {
     // A lesson's chart is headed by its title; any other log's by its file name.
     const auto heading = heading_of_file(request.log_path);
-    write_output(request.plot_path,
+    write_output("the chart", request.plot_path,
                  dive_plot_svg(
                      trace, heading ? heading->title
                                     : std::filesystem::path(request.log_path).filename().string()));

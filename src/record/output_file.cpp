@@ -198,12 +198,12 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) 
   }
 }
 
-void write_standard_output(std::span<const std::uint8_t> bytes) {
+void write_standard_output(std::string_view what, std::span<const std::uint8_t> bytes) {
   std::fflush(stdout);
   const int error = standard_output_was_closed ? EBADF : write_all(STDOUT_FILENO, bytes);
   if (error != 0) {
-    throw Fault(Fault::Kind::failed, std::string("cannot write the picture to standard output: ") +
-                                         std::strerror(error));
+    throw Fault(Fault::Kind::failed, "cannot write " + std::string(what) +
+                                         " to standard output: " + std::strerror(error));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace divesim {
 
@@ -50,8 +51,9 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 // standard output was one of them, for write_standard_output.
 void open_closed_standard_descriptors();
 
-// Writes `bytes` to standard output; throws Fault (failed) if they cannot all be written, or if
-// the program was started with standard output closed.
-void write_standard_output(std::span<const std::uint8_t> bytes);
+// Writes `bytes`, which are `what` ("the picture"), to standard output; throws Fault (failed),
+// naming `what`, if they cannot all be written, or if the program was started with standard
+// output closed.
+void write_standard_output(std::string_view what, std::span<const std::uint8_t> bytes);
 
 }  // namespace divesim

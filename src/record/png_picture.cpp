@@ -88,7 +88,7 @@ std::vector<std::uint8_t> png_of(const GraphicsScreen& screen, int scale) {
 void write_png(const std::string& path, const GraphicsScreen& screen, int scale) {
   const std::vector<std::uint8_t> bytes = png_of(screen, scale);
   if (path == standard_output_name) {
-    write_standard_output(bytes);
+    write_standard_output("the picture", bytes);
   } else {
     replace_file(path, bytes);
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The built program writing what it prints (--help, --version, --lessons) onto a standard output
-# that cannot take it: closed (>&-) or a full device (>/dev/full). Each ends with status 1 and one
-# line on standard error that begins "divesim: " and says why, as GNU programs do; onto a pipe
+# The built program writing what it prints (--help, --version, --lessons, and the dive's data,
+# chart and picture asked for as '-') onto a standard output that cannot take it: closed (>&-)
+# or a full device (>/dev/full). Each ends with status 1 and one line on standard error that
+# begins "divesim: " and says what could not be written and why, as GNU programs do; onto a pipe
 # that takes it, the same runs end with status 0 and say nothing.
 # Usage: standard_output_test.sh PROGRAM
 set -uo pipefail
@@ -10,7 +11,9 @@ program=$1
 . "$(dirname "$0")/../install/checks.sh"
 
 err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+log=$(mktemp)  # a key log to replay, for the outputs made from one
+trap 'rm -f "$err" "$log"' EXIT
+printf 'divesim-key-log 1\npage 1 space\npage 2 space\ntick 1 down\n' >"$log"
 
 # run_onto WHERE ARGUMENT...: runs the program with standard output closed ("closed"), on
 # /dev/full ("full") or into a pipe ("pipe"); sets status, and standard error in $err.
@@ -25,33 +28,35 @@ run_onto() {
   status=${PIPESTATUS[0]}
 }
 
-# WHERE|ARGUMENTS|STATUS|WHY: the error's text after "divesim: cannot write to standard output: ".
-while IFS='|' read -r where arguments expected why; do
-  read -r -a words <<<"$arguments"
+# WHERE|ARGUMENTS|STATUS|MESSAGE: MESSAGE is the line on standard error after "divesim: ", none
+# when it is empty; {log} in ARGUMENTS stands for the key log. (The picture's rows are among the
+# file cases.)
+while IFS='|' read -r where arguments expected message; do
+  read -r -a words <<<"${arguments//\{log\}/$log}"
   run_onto "$where" "${words[@]}"
   what="divesim $arguments onto a $where standard output"
   expect_equal "$what: status" "$expected" "$status"
-  if [ -z "$why" ]; then
+  if [ -z "$message" ]; then
     expect_equal "$what: standard error" "" "$(cat "$err")"
   else
-    expect_equal "$what: standard error" \
-      "divesim: cannot write to standard output: $why" "$(cat "$err")"
+    expect_equal "$what: standard error" "divesim: $message" "$(cat "$err")"
   fi
 done <<'CASES'
-closed|--help|1|Bad file descriptor
-full|--help|1|No space left on device
-closed|--version|1|Bad file descriptor
-full|--version|1|No space left on device
+closed|--help|1|cannot write to standard output: Bad file descriptor
+full|--help|1|cannot write to standard output: No space left on device
+closed|--version|1|cannot write to standard output: Bad file descriptor
+full|--version|1|cannot write to standard output: No space left on device
 pipe|--help|0|
 pipe|--version|0|
+closed|--lessons|1|cannot write the lessons list to standard output: Bad file descriptor
+full|--lessons|1|cannot write the lessons list to standard output: No space left on device
+pipe|--lessons|0|
+closed|--replay {log} --data -|1|cannot write the dive's data to standard output: Bad file descriptor
+full|--replay {log} --data -|1|cannot write the dive's data to standard output: No space left on device
+pipe|--replay {log} --data -|0|
+closed|--replay {log} --plot -|1|cannot write the chart to standard output: Bad file descriptor
+full|--replay {log} --plot -|1|cannot write the chart to standard output: No space left on device
+pipe|--replay {log} --plot -|0|
 CASES
-
-# The lessons' list is written the same way: status 1 and one line.
-for where in closed full; do
-  run_onto "$where" --lessons
-  expect_equal "divesim --lessons onto a $where standard output: status" 1 "$status"
-  expect_contains "divesim --lessons onto a $where standard output" "$(cat "$err")" "divesim: "
-  expect_equal "divesim --lessons onto a $where standard output: one line" 1 "$(wc -l <"$err")"
-done
 
 finish
