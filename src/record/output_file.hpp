@@ -47,7 +47,8 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Opens each of the descriptors 0 to 2 that the program was started without on /dev/null, so
 // that no file the program opens later takes its number (and no message meant for standard
-// error lands in a key log). Call it first thing, before any file is opened. Remembers whether
+// error lands in a key log, or in the desktop window's connection to the X server, which would
+// wreck it). Call it first thing, before any file is opened. Remembers whether
 // standard output was one of them, for write_standard_output.
 void open_closed_standard_descriptors();
 

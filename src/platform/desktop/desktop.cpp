@@ -3,10 +3,6 @@
 // The main thread owns everything SDL: it opens the window, runs the event loop, feeds the
 // console's key queue and paints. The program runs on a thread of its own and touches SDL only
 // through the FrameExchange. A third, small thread waits for SIGINT and SIGTERM.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -36,23 +32,6 @@ ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextC
   return {};
 }
 
-// Descriptors 0 to 2 that the program was started without are opened on /dev/null. Otherwise
-// the connection to the X server would take them, and a library's message meant for standard
-// error would go into the X connection and wreck it.
-void open_missing_standard_descriptors() {
-  // fcntl and open are C variadic functions; these calls pass no variadic argument.
-  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {  // NOLINT(*-pro-type-vararg)
-      continue;
-    }
-    const int opened = open("/dev/null", O_RDWR);  // NOLINT(*-pro-type-vararg)
-    if (opened >= 0 && opened != descriptor) {
-      dup2(opened, descriptor);
-      close(opened);
-    }
-  }
-}
-
 // Ends the process where it stands, with the status main's last checks give for `status`. The
 // program thread may be blocked in a key wait or asleep until its next tick, and has nothing to
 // save; std::_Exit ends it there and runs no destructors or exit handlers that could race with
@@ -64,7 +43,6 @@ void open_missing_standard_descriptors() {
 }  // namespace
 
 void run_platform(const Program& program, const PlatformOptions& options) {
-  open_missing_standard_descriptors();
   FrameExchange exchange;
   const SignalWatcher signals([&exchange] { exchange.request_quit(); },
                               [&options] { end_now(options, EXIT_SUCCESS); });
