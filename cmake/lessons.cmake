@@ -29,6 +29,8 @@ function(divesim_add_lessons target folder)
     list(APPEND outputs ${out}/index.json)
   endif()
   add_custom_target(${target} ALL DEPENDS ${outputs})
+  # The files made, for a step that reads them (the web site's service worker hashes them).
+  set_property(TARGET ${target} PROPERTY DIVESIM_OUTPUTS ${outputs})
 endfunction()
 
 # In the build folder the desktop program finds them in lessons/ beside it.

@@ -10,7 +10,8 @@ set(DIVESIM_SITE_LOADING ${DIVESIM_SITE_SOURCES}/site_loading.js CACHE INTERNAL 
 
 # A target `target`, built with ALL, that puts these files into `site_directory` (of the build
 # folder), beside the page of `page_target`. Files that other targets put into the site (in
-# `CONTENT` targets) are made first, and cached too.
+# `CONTENT` targets, each naming them in its DIVESIM_OUTPUTS property) are made first, and cached
+# too; the worker is made again when any of them changes.
 function(divesim_add_site_files target page_target site_directory)
   cmake_parse_arguments(PARSE_ARGV 3 site "" "" "CONTENT")
   set(site ${PROJECT_BINARY_DIR}/${site_directory})
@@ -30,6 +31,9 @@ function(divesim_add_site_files target page_target site_directory)
   endforeach()
   set(template ${DIVESIM_SITE_SOURCES}/service_worker.js.in)
   set(script ${PROJECT_SOURCE_DIR}/cmake/web_site_worker.cmake)
+  foreach(content IN LISTS site_CONTENT)
+    list(APPEND files $<TARGET_PROPERTY:${content},DIVESIM_OUTPUTS>)
+  endforeach()
   add_custom_command(OUTPUT ${site}/service-worker.js
     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${template} -P ${script}
     DEPENDS ${page_target} ${site_CONTENT} ${files} ${template} ${script} VERBATIM)
