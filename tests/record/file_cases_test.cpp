@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -709,36 +710,48 @@ TEST_F(RecordingFiles, AnExistingLogIsEmptiedWhenTheRunBeginsAndLockedWhileItIsR
 
 // A log whose lines cannot be written (a file size limit stands for a full disk) is said at
 // once, while the window is still open; the run then ends with status 1, however it ends, and
-// the log holds whole lines up to there.
+// the log holds whole lines up to there. The runs follow one another on one server: each waits
+// until the window of the run before it is gone (the server takes it down only once it notices
+// that run's connection closed), so that every window looked at is this run's own.
 TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatusOne) {
   ASSERT_FALSE(folder.empty());
   const std::string log = folder + "/dive.keys";
+  const std::array<std::string, 4> titles = {"Dive computer", "Dive computer (paused)",
+                                             "Dive computer (recording stopped)",
+                                             "Dive computer (paused, recording stopped)"};
+  const auto shown_with = [&](const std::string& title, e2e::XClient::WindowId window) {
+    return client.find_window(title) == window;
+  };
   enum class Ending : std::uint8_t { right_arrow, window_closed, sigterm, sigint };
   for (const Ending ending :
        {Ending::right_arrow, Ending::window_closed, Ending::sigterm, Ending::sigint}) {
     SCOPED_TRACE(static_cast<int>(ending));
+    ASSERT_TRUE(eventually([&] {
+      return std::ranges::none_of(
+          titles, [&](const std::string& title) { return client.find_window(title).has_value(); });
+    })) << "the window of the run before is still shown";
     Launch launch = recording(log);
     launch.file_size_limit = key_log_preamble().size() + 10;  // no room for a key's line
     Program program(launch);
     std::optional<e2e::XClient::WindowId> window;
     ASSERT_TRUE(eventually([&] {
-      window = client.find_window("Dive computer");
+      window = client.find_window(titles[0]);
       return window.has_value() || program.ended();
-    }));
+    })) << "no window '"
+        << titles[0] << "' was shown";
     ASSERT_FALSE(program.ended()) << program.standard_error();
     const std::string said = "divesim: cannot write the key log '" + log + "': File too large\n";
     ASSERT_TRUE(eventually([&] {
       client.tap("space");
       return program.standard_error().find(said) != std::string::npos || program.ended();
-    })) << program.standard_error();
+    })) << "the spaces' lines were not said to fail; standard error: "
+        << program.standard_error();
     EXPECT_FALSE(program.ended()) << "the run must go on after the message";
-    // The window title says so too, from the next picture on (a space makes one).
+    // The window title says so too, from the next batch of keys on.
     EXPECT_TRUE(eventually([&] {
       client.tap("space");
-      return client.find_window("Dive computer (recording stopped)").has_value() ||
-             client.find_window("Dive computer (paused, recording stopped)").has_value() ||
-             program.ended();
-    }));
+      return shown_with(titles[2], *window) || shown_with(titles[3], *window) || program.ended();
+    })) << "the window's title never said the recording stopped";
     EXPECT_FALSE(program.ended()) << program.standard_error();
     switch (ending) {
       case Ending::right_arrow:
@@ -746,7 +759,7 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatu
         EXPECT_TRUE(eventually([&] {
           client.tap("Right");
           return program.ended();
-        }));
+        })) << "the right arrow did not end the run";
         break;
       case Ending::window_closed:
         client.send_delete_window(*window);
