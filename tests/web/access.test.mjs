@@ -59,7 +59,7 @@ describe('keyboard and screen readers', () => {
   });
 
   const activations = [
-    ['share', 'Enter', (page) => page.locator('#note').filter({ hasText: 'address now holds this dive' })
+    ['share', 'Enter', (page) => page.locator('.note').filter({ hasText: 'address now holds this dive' })
       .waitFor({ state: 'visible' })],
     ['save', 'Space', async (page, pressed) => {
       const download = await Promise.all([page.waitForEvent('download'), pressed()]);
@@ -153,7 +153,7 @@ describe('keyboard and screen readers', () => {
     }],
     ['a message', {}, async (page) => {
       await page.getByRole('button', { name: 'Share', exact: true }).click();
-      await page.locator('#note').waitFor({ state: 'visible' });
+      await page.locator('.note').waitFor({ state: 'visible' });
     }],
     ['the computer turned off', {}, async (page) => {
       await page.keyboard.press('ArrowRight');

@@ -122,7 +122,7 @@ describe('controls', () => {
       // A lesson's link opens the page replaying it.
       await button(page, 'Lessons').click();
       await Promise.all([page.waitForURL(/\?replay=lessons\//), dialog.locator('a').first().click()]);
-      await page.locator('#note').filter({ hasText: new RegExp(`Replaying \\S*${lessons[0].name}\\.keys`) })
+      await page.locator('.note').filter({ hasText: new RegExp(`Replaying \\S*${lessons[0].name}\\.keys`) })
         .waitFor({ state: 'visible' });
     });
   });

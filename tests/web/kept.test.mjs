@@ -13,11 +13,11 @@ import {
 const browser = sharedBrowser();
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
-const note = (page) => page.locator('#note');
+const note = (page) => page.locator('.note');
 
-// Waits until the note under the buttons says `text` (a string it contains, or a pattern).
+// Waits until a message says `text` (a string it contains, or a pattern).
 async function expectNote(page, text) {
-  await note(page).filter({ hasText: text }).waitFor({ state: 'visible' });
+  await note(page).filter({ hasText: text }).last().waitFor({ state: 'visible' });
 }
 
 // A dive with a page ended by Shift, a pause, twenty keys at once into it (the first ends it,

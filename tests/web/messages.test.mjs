@@ -1,9 +1,12 @@
 // The page's messages stand over the page and never take the picture's room, whatever they say
 // and whatever the window's shape: one line of at most about 200 characters, a long word cut with
-// "…", gone by itself after some seconds or at once by its button.
+// "…", gone by itself after some seconds or at once by its button. Messages that come together
+// stand one under another: none hides another.
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
-import { advance, expectPicture, sharedBrowser, test, withSite } from './harness.mjs';
+import {
+  advance, expectPicture, sharedBrowser, test, timeout, withSite,
+} from './harness.mjs';
 
 const browser = sharedBrowser();
 
@@ -12,13 +15,20 @@ const pictureBox = (page) => page.evaluate(() => {
   return { x, y, width, height };
 });
 
-// The page's message as shown: its text, and its box.
-const shownNote = (page) => page.evaluate(() => {
+// The page's messages as shown: their texts and boxes, from the top.
+const shownNotes = (page) => page.evaluate(() => {
   const toast = document.getElementById('toast');
-  const { x, y, width, height } = toast.getBoundingClientRect();
-  return { text: document.getElementById('note').textContent, hidden: toast.hidden,
-    box: { x, y, width, height } };
+  return { hidden: toast.hidden, notes: [...toast.querySelectorAll('.toast-entry')].map((entry) => {
+    const { x, y, width, height } = entry.getBoundingClientRect();
+    return { text: entry.querySelector('.note').textContent, box: { x, y, width, height } };
+  }) };
 });
+// The one message the page shows.
+const shownNote = async (page) => {
+  const { hidden, notes } = await shownNotes(page);
+  assert.ok(notes.length <= 1, `${notes.length} messages: ${notes.map((note) => note.text)}`);
+  return { hidden, ...(notes[0] ?? { text: '' }) };
+};
 
 // What makes the page say something long.
 const loadFile = (name, text) => async (page) => {
@@ -52,7 +62,7 @@ describe('messages', () => {
           await expectPicture(page, []);
           const picture = await pictureBox(page);
           await cause(page);
-          await page.locator('#note').filter({ hasText: says }).waitFor({ state: 'visible' });
+          await page.locator('.note').filter({ hasText: says }).waitFor({ state: 'visible' });
           const note = await shownNote(page);
           assert.ok([...note.text].length <= 201, `${[...note.text].length} characters`);
           assert.ok(!/[\n\r\t]/.test(note.text), 'more than one line');
@@ -73,14 +83,30 @@ describe('messages', () => {
       await expectPicture(page, []);
       const share = page.getByRole('button', { name: 'Share', exact: true });
       await share.click();
-      await page.locator('#note').waitFor({ state: 'visible' });
+      await page.locator('.note').waitFor({ state: 'visible' });
       await advance(page, 9_000);
       assert.equal((await shownNote(page)).hidden, false, 'gone before its time');
       await advance(page, 1_000);
       assert.equal((await shownNote(page)).hidden, true, 'still there after ten seconds');
-      // A new message starts its own ten seconds.
+      // A new message starts its own ten seconds, and the same one again starts them afresh,
+      // in its place.
       await share.click();
-      await page.locator('#note').waitFor({ state: 'visible' });
+      await page.locator('.note').waitFor({ state: 'visible' });
+      await advance(page, 5_000);
+      await page.locator('.toast-entry').evaluate((entry) => { entry.dataset.old = ''; });
+      await share.click();
+      await page.waitForFunction(() => {
+        const entries = document.querySelectorAll('#toast .toast-entry');
+        return entries.length === 1 && entries[0].dataset.old === undefined;
+      }, null, { timeout, polling: 20 }).catch(async () => {
+        assert.fail(`not one message in place of the old: ${JSON.stringify(await shownNotes(page))}`);
+      });
+      await advance(page, 9_000);
+      assert.equal((await shownNote(page)).hidden, false, 'the same message again kept its old time');
+      await advance(page, 1_000);
+      assert.equal((await shownNote(page)).hidden, true, 'still there ten seconds after it came again');
+      await share.click();
+      await page.locator('.note').waitFor({ state: 'visible' });
       await page.getByRole('button', { name: 'Dismiss the message' }).click();
       assert.equal((await shownNote(page)).hidden, true, 'still there after its button');
       // The button took neither the focus nor the keys.
@@ -88,4 +114,42 @@ describe('messages', () => {
       await expectPicture(page, ['wait:space']);
     });
   });
+
+  // [what, the page's query, what its messages say, from the top]
+  const together = [
+    ['an option that does not apply and a replay', '?scale=3&replay=lessons/saw-tooth.keys',
+      [/^\?scale does not apply in a page/, /^Replaying \S*saw-tooth\.keys/]],
+    ['options that do not apply, one of them twice', '?scale=2&fullscreen&scale=3',
+      [/^\?scale does not apply in a page/, /^\?fullscreen does not apply in a page/]],
+  ];
+  for (const [what, query, says] of together) {
+    test(`${what}: each message on a line of its own, none hiding another, each going by itself`, { timeout: 30_000 }, async () => {
+      await withSite(browser(), { query }, async ({ page }) => {
+        for (const text of says) {
+          await page.locator('.note').filter({ hasText: text }).waitFor({ state: 'visible' });
+        }
+        // Still all there a second on.
+        await advance(page, 1_000);
+        const { notes } = await shownNotes(page);
+        assert.equal(notes.length, says.length, notes.map((note) => note.text).join('\n'));
+        notes.forEach((note, at) => {
+          assert.match(note.text, says[at]);
+          assert.ok([...note.text].length <= 201 && !/[\n\r\t]/.test(note.text), note.text);
+          assert.ok(at === 0 || note.box.y >= notes[at - 1].box.y + notes[at - 1].box.height,
+            `message ${at} overlaps the one above it: ${JSON.stringify(notes)}`);
+        });
+        // The first one's button takes that one alone.
+        await page.locator('.toast-entry').first()
+          .getByRole('button', { name: 'Dismiss the message' }).click();
+        assert.deepEqual((await shownNotes(page)).notes.map((note) => note.text),
+          notes.slice(1).map((note) => note.text));
+        // The others go by themselves.
+        await advance(page, 9_000);
+        const left = (await shownNotes(page)).notes.map((note) => note.text);
+        for (const text of says) {
+          assert.ok(!left.some((note) => text.test(note)), `${text} still shown: ${left}`);
+        }
+      });
+    });
+  }
 });

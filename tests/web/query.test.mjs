@@ -26,7 +26,7 @@ after(async () => {
   await rm(root, { recursive: true, force: true });
 });
 
-const note = (page) => page.locator('#note');
+const note = (page) => page.locator('.note');
 const expectNote = (page, text) => note(page).filter({ hasText: text }).first()
   .waitFor({ state: 'attached' });
 
@@ -53,9 +53,9 @@ const cases = [
   ['?data=dive.csv', '?data does not apply in a page', []],
   ['?plot=dive.svg', '?plot does not apply in a page', []],
   ['?lessons', '?lessons does not apply in a page: the Lessons button lists them', []],
-  ['?scale=2&scale=3&fullscreen', /^\?scale does not .* \?fullscreen does not apply/, []],
+  ['?scale=2&scale=3&fullscreen', '?fullscreen does not apply in a page', []],
   // The instructor's prepared dive, beside the page or in a folder of the site.
-  // (Its two keys are over at once: the note says so in place of the one that said it replays.)
+  // (Its two keys are over at once: a message says so under the one that said it replays.)
   ['?replay=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
   ['?replay=lessons/down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
   ['?replay=./lessons/../lessons/down-left.keys&speed=5', 'The replay is over',

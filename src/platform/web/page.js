@@ -22,19 +22,60 @@ mergeInto(LibraryManager.library, {
     log: null,
     // Whether the page's address has changed since the program last asked.
     newAddress: false,
-    // The timer that takes the message away.
-    noteTimer: null,
-    // Shows the message over the page, clear of its layout, until the user dismisses it or
-    // noteShownMs has passed; '' takes it away.
-    showNote: (text) => {
+    // Shows a message over the page, clear of its layout, under those already shown (so that
+    // none hides another), until the user dismisses it or noteShownMs has passed; '' takes them
+    // all away. A message already shown, or the one `replacing` names (a message that this one
+    // says better), goes, and this one comes at the bottom with its full time; at most notesShown
+    // stand at once, the oldest going first. Each is one line of at most noteLength characters.
+    showNote: (text, replacing = null) => {
+      const page = divesimPage;
       const toast = document.getElementById('toast');
-      clearTimeout(divesimPage.noteTimer);
-      document.getElementById('note').textContent = text;
-      toast.hidden = text === '';
-      if (!toast.hidden) {
-        divesimPage.noteTimer = setTimeout(() => divesimPage.showNote(''), divesimPage.noteShownMs);
+      if (text === '') {
+        for (const entry of [...toast.children]) {
+          page.dropNote(entry);
+        }
+        return;
       }
+      const oneLine = (message) => {
+        const line = message.replace(/\s+/g, ' ').trim();
+        return [...line].length > page.noteLength ?
+          `${[...line].slice(0, page.noteLength - 1).join('')}…` : line;
+      };
+      const line = oneLine(text);
+      const gone = [line, replacing === null ? line : oneLine(replacing)];
+      for (const entry of [...toast.children]) {
+        if (gone.includes(entry.querySelector('.note').textContent)) {
+          page.dropNote(entry);
+        }
+      }
+      const entry = document.createElement('div');
+      entry.className = 'toast-entry';
+      const note = document.createElement('p');
+      note.className = 'note';
+      note.textContent = line;
+      const dismiss = document.createElement('button');
+      dismiss.textContent = '×';
+      dismiss.setAttribute('aria-label', 'Dismiss the message');
+      dismiss.title = 'Dismiss the message';
+      // A click leaves the focus where it was, so that no key reaches the button.
+      dismiss.addEventListener('mousedown', (event) => event.preventDefault());
+      dismiss.addEventListener('click', () => page.dropNote(entry));
+      entry.append(note, dismiss);
+      entry.timer = setTimeout(() => page.dropNote(entry), page.noteShownMs);
+      toast.append(entry);
+      while (toast.children.length > page.notesShown) {
+        page.dropNote(toast.firstElementChild);
+      }
+      toast.hidden = false;
     },
+    dropNote: (entry) => {
+      clearTimeout(entry.timer);
+      entry.remove();
+      const toast = document.getElementById('toast');
+      toast.hidden = toast.children.length === 0;
+    },
+    notesShown: 3,
+    noteLength: 200,
     noteShownMs: 10000,
     // The live region's text, said at most once every spokenEveryMs unless it is to be said at
     // once; a text that comes sooner waits for its turn, and a later one takes its place.
@@ -254,10 +295,12 @@ mergeInto(LibraryManager.library, {
   divesim_share_address: function (fragment, note, copiedNote) {
     const address = `${location.href.split('#')[0]}#${UTF8ToString(fragment)}`;
     history.replaceState(null, '', address);
+    const first = UTF8ToString(note);
     const copied = UTF8ToString(copiedNote);
-    divesimPage.showNote(UTF8ToString(note));
+    divesimPage.showNote(first);
     if (navigator.clipboard) {
-      navigator.clipboard.writeText(address).then(() => divesimPage.showNote(copied), () => {});
+      navigator.clipboard.writeText(address).then(() => divesimPage.showNote(copied, first),
+        () => {});
     }
   },
 
@@ -311,9 +354,8 @@ mergeInto(LibraryManager.library, {
       divesimPage.newAddress = true;
       divesimPage.wake();
     });
-    document.getElementById('dismiss').addEventListener('click', () => divesimPage.showNote(''));
     // A click on a control leaves the focus where it was, so that no key reaches a button.
-    for (const button of document.querySelectorAll('#controls button, #toast button')) {
+    for (const button of document.querySelectorAll('#controls button')) {
       button.addEventListener('mousedown', (event) => event.preventDefault());
     }
   },
@@ -326,14 +368,10 @@ mergeInto(LibraryManager.library, {
     if (typeof divesimQuery === 'undefined') {
       return;
     }
-    const notes = [...divesimQuery.notes];
     const path = divesimQuery.replay;
-    const said = (text) => {
-      notes.push(text);
-      divesimPage.showNote(notes.join(' '));
-    };
-    if (notes.length > 0) {
-      divesimPage.showNote(notes.join(' '));
+    const said = (text) => divesimPage.showNote(text);
+    for (const note of divesimQuery.notes) {
+      said(note);
     }
     if (path === null) {
       return;
