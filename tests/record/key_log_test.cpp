@@ -136,30 +136,20 @@ TEST(ParseKeyLog, ReadsBackWhatItWrites) {
 }
 
 TEST(ParseKeyLog, TakesCommentsBlankLinesSpacingAndCrLfLineEnds) {
-  const testing::LogFault fault = testing::log_fault_of([] {
-    parse_key_log(
-        "divesim-key-log 1  # the format\r\n"
-        "\r\n"
-        "# a whole line of comment\n"
-        "   \t\n"
-        "page 1\tspace\n"
-        "  page   2   x   # the second page, ended by x\n"
-        "tick 007 a#b\n"
-        "tick 7 #\n"
-        "tick 8 down");
-  });
-  // "a#b" is one word: '#' begins a comment only at the start of a word. "tick 7 #" lacks a key.
-  EXPECT_EQ(fault, (testing::LogFault{7, "no key gives 'a#b'"}));
-
-  const KeyLog good = parse_key_log(
+  // Six lines that read, then a bad ending and a good one.
+  const std::string opening =
       "divesim-key-log 1  # the format\r\n"
       "\r\n"
       "# a whole line of comment\n"
       "   \t\n"
       "page 1\tspace\n"
-      "  page   2   x   # the second page, ended by x\n"
-      "tick 007 hash\n"
-      "tick 8 down");
+      "  page   2   x   # the second page, ended by x\n";
+  const testing::LogFault fault = testing::log_fault_of(
+      [&opening] { parse_key_log(opening + "tick 007 a#b\ntick 7 #\ntick 8 down"); });
+  // "a#b" is one word: '#' begins a comment only at the start of a word. "tick 7 #" lacks a key.
+  EXPECT_EQ(fault, (testing::LogFault{7, "no key gives 'a#b'"}));
+
+  const KeyLog good = parse_key_log(opening + "tick 007 hash\ntick 8 down");
   const KeyLog expected{{
       {KeyPlace::page(1), " ", 0},
       {KeyPlace::page(2), "x", 0},

@@ -38,6 +38,17 @@ async function expectKept(page) {
   }
 }
 
+// A new page of `context` that opens `address`, shows the dive's first picture and is taken by
+// the site's service worker.
+async function firstVisit(context, address) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(timeout);
+  await page.goto(address);
+  await expectPicture(page, []);
+  await expectKept(page);
+  return page;
+}
+
 // The names of the page's origin's caches.
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
@@ -54,11 +65,7 @@ describe('offline and installable', () => {
       timeout,
     });
     try {
-      const page = await context.newPage();
-      page.setDefaultTimeout(timeout);
-      await page.goto(server.url);
-      await expectPicture(page, []);
-      await expectKept(page);
+      const page = await firstVisit(context, server.url);
       const session = await context.newCDPSession(page);
       const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
       assert.deepEqual(installabilityErrors, []);
@@ -103,11 +110,7 @@ describe('offline and installable', () => {
     const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
     let server = await serve(paths.site);
     try {
-      const page = await context.newPage();
-      page.setDefaultTimeout(timeout);
-      await page.goto(server.url);
-      await expectPicture(page, []);
-      await expectKept(page);
+      const page = await firstVisit(context, server.url);
       const { port } = new URL(server.url);
       await server.close();
       server = null;
@@ -141,10 +144,7 @@ describe('offline and installable', () => {
       const build = (page) => page.evaluate(() =>
         document.querySelector('meta[name="test-build"]')?.content ?? 'first');
       try {
-        const page = await context.newPage();
-        page.setDefaultTimeout(timeout);
-        await page.goto(server.url);
-        await expectKept(page);
+        const page = await firstVisit(context, server.url);
         const [first] = await cacheNames(page);
         assert.match(first, /^divesim-[0-9a-f]{16}$/);
         // The next build: another page, so another worker with another cache.

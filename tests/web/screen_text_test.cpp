@@ -6,26 +6,12 @@
 
 #include <string>
 
-#include "console/text_console.hpp"
+#include "printed_screen.hpp"
 
 namespace divesim {
 namespace {
 
-class ScreenTextTest : public ::testing::Test {
- protected:
-  ScreenTextTest() {
-    screen_.attach_console(console_);
-    screen_.set_mode(1);
-    screen_.set_window(0, -160, 3600, 240, YAxis::down);
-  }
-  void print_at(int row, int column, const std::string& text) {
-    console_.locate(row, column);
-    console_.print_text(text);
-  }
-
-  GraphicsScreen screen_;
-  TextConsole console_{screen_};
-};
+using ScreenTextTest = PrintedScreenTest;
 
 TEST_F(ScreenTextTest, ReadsEveryCharacterOfTheFont) {
   std::string all;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "printed_screen.hpp"
+
 namespace divesim {
 namespace {
 
@@ -19,17 +21,8 @@ class CountingDisplay final : public PictureDisplay {
 
 using Said = std::pair<std::string, Urgency>;
 
-class SpokenScreenTest : public ::testing::Test {
+class SpokenScreenTest : public PrintedScreenTest {
  protected:
-  SpokenScreenTest() {
-    screen_.attach_console(console_);
-    screen_.set_mode(1);
-    screen_.set_window(0, -160, 3600, 240, YAxis::down);
-  }
-  void print_at(int row, int column, const std::string& text) {
-    console_.locate(row, column);
-    console_.print_text(text);
-  }
   // What the spoken screen said when presented the screen as it is now.
   std::vector<Said> present() {
     said_.clear();
@@ -45,8 +38,6 @@ class SpokenScreenTest : public ::testing::Test {
     print_at(24, 10, "minutes remaining at depth");
   }
 
-  GraphicsScreen screen_;
-  TextConsole console_{screen_};
   CountingDisplay shown_;
   std::vector<Said> said_;
   SpokenScreen spoken_{shown_, console_, [this](const std::string& text, Urgency urgency) {
