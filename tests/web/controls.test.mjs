@@ -5,18 +5,13 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import {
-  advance, expectControlsClear, expectPicture, launchBrowser, paths, period_ms, withSite,
+  advance, expectControlsClear, expectPicture, paths, period_ms, sharedBrowser, test, timeout,
+  withSite,
 } from './harness.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = sharedBrowser();
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
 
@@ -50,11 +45,23 @@ describe('controls', () => {
   const shapes = [[100, 80], [200, 150], [333, 250], [360, 740], [800, 360], [640, 480], [1920, 1080]];
   for (const [device, context] of devices) {
     test(`on ${device}, at every window shape a picture and every control on the screen`, { timeout: 60_000 }, async () => {
-      await withSite(browser, { context }, async ({ page }) => {
+      await withSite(shared(), { context }, async ({ page }) => {
         await expectPicture(page, []);
+        // The page lays itself out in its own resize handler, which runs before this one: once
+        // this one has seen the new shape, the layout is the new shape's.
+        await page.evaluate(() => {
+          window.addEventListener('resize', () => {
+            document.body.dataset.resizedTo = `${window.innerWidth}x${window.innerHeight}`;
+          });
+        });
         for (const [width, height] of shapes) {
           await page.setViewportSize({ width, height });
-          await page.waitForFunction((want) => window.innerWidth === want, width);
+          try {
+            await page.waitForFunction((want) => document.body.dataset.resizedTo === want,
+              `${width}x${height}`, { timeout });
+          } catch {
+            assert.fail(`the page never saw the window become ${width}x${height}`);
+          }
           await expectControlsClear(page, `at ${width}x${height}`);
           const picture = await page.evaluate(() => {
             const { width: w, height: h } = document.getElementById('screen').getBoundingClientRect();
@@ -74,7 +81,7 @@ describe('controls', () => {
   }
 
   test('on a touch screen a tap on the picture is the space bar; the page says the same', { timeout: 30_000 }, async () => {
-    await withSite(browser, { context: { viewport: { width: 400, height: 700 }, hasTouch: true, isMobile: true } }, async ({ page }) => {
+    await withSite(shared(), { context: { viewport: { width: 400, height: 700 }, hasTouch: true, isMobile: true } }, async ({ page }) => {
       const picture = page.locator('#screen');
       await expectPicture(page, []);
       await picture.tap();
@@ -95,7 +102,7 @@ describe('controls', () => {
   test('Lessons lists each lesson with its title and description, as a link that replays it', { timeout: 30_000 }, async () => {
     const lessons = JSON.parse(await readFile(join(paths.site, 'lessons', 'index.json'), 'utf8'));
     assert.ok(lessons.length >= 6, `${lessons.length} lessons`);
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
       await button(page, 'Lessons').click();
       const dialog = page.getByRole('dialog', { name: 'Lessons' });
@@ -128,7 +135,7 @@ describe('controls', () => {
   });
 
   test('Data and Plot give the dive so far as its numbers and its chart', { timeout: 30_000 }, async () => {
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(shared(), {}, async ({ page }) => {
       const download = async (name) => {
         const [file] = await Promise.all([page.waitForEvent('download'), button(page, name).click()]);
         return { name: file.suggestedFilename(), text: await readFile(await file.path(), 'utf8') };

@@ -215,8 +215,11 @@ mergeInto(LibraryManager.library, {
   divesim_release_focus: function () {
     const dialog = document.activeElement.closest('dialog');
     if (dialog) {
+      // Closing puts the focus back on the control that opened the dialog; the keys go back to
+      // the dive all the same.
       dialog.close();
-    } else {
+    }
+    if (document.activeElement) {
       document.activeElement.blur();
     }
   },
@@ -265,6 +268,12 @@ mergeInto(LibraryManager.library, {
       });
     });
     document.getElementById('lessons-close').addEventListener('click', () => dialog.close());
+    // However the list is closed (Escape, its button), the keys are the dive's again.
+    dialog.addEventListener('close', () => {
+      if (document.activeElement) {
+        document.activeElement.blur();
+      }
+    });
   },
 
   // Whether the page offers to save, load and share dives.
