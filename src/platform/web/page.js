@@ -24,9 +24,10 @@ mergeInto(LibraryManager.library, {
     newAddress: false,
     // Shows a message over the page, clear of its layout, under those already shown (so that
     // none hides another), until the user dismisses it or noteShownMs has passed; '' takes them
-    // all away. A message already shown, or the one `replacing` names (a message that this one
-    // says better), goes, and this one comes at the bottom with its full time; at most notesShown
-    // stand at once, the oldest going first. Each is one line of at most noteLength characters.
+    // all away. A message already shown goes, and this one comes at the bottom with its full
+    // time; the one `replacing` names (a message that this one says better) goes too, and this
+    // one keeps the time it had left. At most notesShown stand at once, the oldest going first.
+    // Each is one line of at most noteLength characters.
     showNote: (text, replacing = null) => {
       const page = divesimPage;
       const toast = document.getElementById('toast');
@@ -42,9 +43,14 @@ mergeInto(LibraryManager.library, {
           `${[...line].slice(0, page.noteLength - 1).join('')}…` : line;
       };
       const line = oneLine(text);
-      const gone = [line, replacing === null ? line : oneLine(replacing)];
+      const better = replacing === null ? null : oneLine(replacing);
+      let until = Date.now() + page.noteShownMs;
       for (const entry of [...toast.children]) {
-        if (gone.includes(entry.querySelector('.note').textContent)) {
+        const shown = entry.querySelector('.note').textContent;
+        if (shown === better) {
+          until = entry.until;
+          page.dropNote(entry);
+        } else if (shown === line) {
           page.dropNote(entry);
         }
       }
@@ -61,7 +67,8 @@ mergeInto(LibraryManager.library, {
       dismiss.addEventListener('mousedown', (event) => event.preventDefault());
       dismiss.addEventListener('click', () => page.dropNote(entry));
       entry.append(note, dismiss);
-      entry.timer = setTimeout(() => page.dropNote(entry), page.noteShownMs);
+      entry.until = until;
+      entry.timer = setTimeout(() => page.dropNote(entry), Math.max(0, until - Date.now()));
       toast.append(entry);
       while (toast.children.length > page.notesShown) {
         page.dropNote(toast.firstElementChild);
