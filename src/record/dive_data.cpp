@@ -190,25 +190,29 @@ DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_t
   return trace;
 }
 
-std::string dive_data_csv(const DiveTrace& trace) {
-  std::string text = "tick,elapsed_min,depth_ft,ambient_atm";
+std::string dive_data_csv(const DiveTrace& trace, Units units) {
+  const std::string_view depth = depth_unit(units);
+  const std::string_view pressure = pressure_unit(units);
+  std::string text = "tick,elapsed_min,depth_";
+  text.append(depth).append(",ambient_").append(pressure);
   for (const Compartment& compartment : trace.start) {
     text.append(",tension_")
         .append(std::to_string(std::lround(compartment.half_life_min)))
-        .append("min_atm");
+        .append("min_")
+        .append(pressure);
   }
-  text.append(",time_left_min,stop_depth_ft\r\n");
+  text.append(",time_left_min,stop_depth_").append(depth).append("\r\n");
   std::string row;
   for (const TickSample& sample : trace.ticks) {
     row = std::to_string(sample.tick);
     append_field(row, static_cast<float>(static_cast<double>(sample.tick) / seconds_per_minute));
-    append_field(row, sample.depth_ft);
-    append_field(row, sample.ambient_atm);
+    append_field(row, depth_in(units, sample.depth_ft));
+    append_field(row, pressure_in(units, sample.ambient_atm));
     for (const float tension : sample.tension_atm) {
-      append_field(row, tension);
+      append_field(row, pressure_in(units, tension));
     }
     if (sample.stop_latched) {
-      row.append(",,").append(shortest_float_text(sample.stop_depth_ft));
+      row.append(",,").append(shortest_float_text(depth_in(units, sample.stop_depth_ft)));
     } else {
       append_field(row, sample.time_left_min);
       row.push_back(',');
@@ -219,9 +223,9 @@ std::string dive_data_csv(const DiveTrace& trace) {
 }
 
 std::string dive_data_csv(const std::string& log_name, const CheckedKeyLog& log,
-                          std::optional<std::uint64_t> up_to_tick) {
+                          std::optional<std::uint64_t> up_to_tick, Units units) {
   traced_dive_end(log_name, log, up_to_tick);
-  return dive_data_csv(trace_dive(log, up_to_tick));
+  return dive_data_csv(trace_dive(log, up_to_tick), units);
 }
 
 }  // namespace divesim

@@ -17,6 +17,10 @@
 //   stop_depth_ft       the decompression stop depth the status row shows, once a bucket has
 //                       been full; empty before
 //
+// With Units::metric the depths are in metres and the pressures in bar, and the names end in
+// theirs: depth_m, ambient_bar, tension_5min_bar ... tension_120min_bar, stop_depth_m; each value
+// converted once from the float the dive kept (outputs/units.hpp). The minutes stay minutes.
+//
 // Numbers are written in the shortest form that reads back to the same float (as std::to_chars
 // writes a float: "1", "1.0001398", "3.4", "1e+05"); the tick as a whole number.
 #pragma once
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "model/compartment.hpp"
+#include "outputs/units.hpp"
 #include "record/headless_replay.hpp"
 #include "record/key_timeline.hpp"
 
@@ -73,11 +78,12 @@ DiveTrace trace_dive(const CheckedKeyLog& log,
                      ReplayProgress* progress = nullptr);
 
 // The header row and one row per tick, as described at the top of this file.
-std::string dive_data_csv(const DiveTrace& trace);
+std::string dive_data_csv(const DiveTrace& trace, Units units = Units::feet);
 // The same for a log: traced_dive_end (which may throw Fault), trace_dive, dive_data_csv. What
 // the web page's Data control and --data write.
 std::string dive_data_csv(const std::string& log_name, const CheckedKeyLog& log,
-                          std::optional<std::uint64_t> up_to_tick = std::nullopt);
+                          std::optional<std::uint64_t> up_to_tick = std::nullopt,
+                          Units units = Units::feet);
 
 // `value` in the shortest decimal form that reads back (strtof, a spreadsheet) to the same
 // float, written as std::to_chars writes a float without a format: fixed or scientific,

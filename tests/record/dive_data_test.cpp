@@ -195,6 +195,45 @@ TEST_P(ReferenceProfile, TheCsvOfTheReplayedDiveIsTheReferenceTraceBitForBit) {
   }
 }
 
+// In metres and bar, every row is the default row converted: each depth and pressure read back
+// from the default CSV (the very float the dive kept), converted once, written shortest; the
+// tick, the minutes and the empty fields as they are.
+TEST_P(ReferenceProfile, InMetricEveryDepthAndPressureIsTheDefaultOneConverted) {
+  const std::vector<TraceRow>& trace = traces().at(GetParam());
+  const CheckedKeyLog log = checked(log_flying(trace));
+  const auto feet = records_of(dive_data_csv("profile.keys", log, ticks_per_profile));
+  const auto metric =
+      records_of(dive_data_csv("profile.keys", log, ticks_per_profile, Units::metric));
+  ASSERT_EQ(metric.size(), feet.size());
+  ASSERT_EQ(feet.size(), ticks_per_profile + 1);
+  std::vector<std::string> metric_names{"tick", "elapsed_min", "depth_m", "ambient_bar"};
+  for (const int half_time : {5, 10, 20, 40, 80, 120}) {
+    metric_names.push_back("tension_" + std::to_string(half_time) + "min_bar");
+  }
+  metric_names.emplace_back("time_left_min");
+  metric_names.emplace_back("stop_depth_m");
+  ASSERT_EQ(metric[0], metric_names);
+  bool latched_somewhere = false;
+  for (std::size_t r = 1; r < feet.size(); ++r) {
+    ASSERT_EQ(metric[r].size(), header_names.size());
+    for (std::size_t i = 0; i < header_names.size(); ++i) {
+      const std::string& column = header_names[i];
+      const std::string& default_field = feet[r][i];
+      std::string expected = default_field;
+      if (!default_field.empty() && column.ends_with("_ft")) {
+        expected = shortest_float_text(
+            static_cast<float>(static_cast<double>(float_of(default_field)) * 0.3048));
+      } else if (column.ends_with("_atm")) {
+        expected = shortest_float_text(
+            static_cast<float>(static_cast<double>(float_of(default_field)) * 1.01325));
+      }
+      latched_somewhere = latched_somewhere || (column == "stop_depth_ft" && !expected.empty());
+      ASSERT_EQ(metric[r][i], expected) << column << " at tick " << feet[r][0];
+    }
+  }
+  EXPECT_TRUE(latched_somewhere) << "every reference profile needs a stop: it is converted too";
+}
+
 INSTANTIATE_TEST_SUITE_P(Traces, ReferenceProfile,
                          ::testing::Values("square-100", "deep-160", "sawtooth-40-120"),
                          [](const ::testing::TestParamInfo<const char*>& profile) {
