@@ -52,6 +52,35 @@ async function firstVisit(context, address) {
 // The names of the page's origin's caches.
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 
+// Waits until the origin's caches are exactly `names` (in any order); fails with those it has
+// otherwise. (The caches are read in node, between waits: a promise from waitForFunction's
+// predicate would count as true at once.)
+async function expectCaches(page, names) {
+  const wanted = [...names].sort().join('\n');
+  const until = Date.now() + timeout;
+  let shown = [];
+  while (Date.now() < until) {
+    shown = (await cacheNames(page)).sort();
+    if (shown.join('\n') === wanted) {
+      return;
+    }
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
+  assert.fail(`the caches are ${shown.join(', ') || 'none'}, not ${[...names].join(', ')}`);
+}
+
+// Makes the site in `folder` another build, named `name`: its page says so in a meta element
+// (test-build), and its worker's build, `build` until now, is `name`.
+async function nextBuild(folder, build, name) {
+  const html = join(folder, 'index.html');
+  await writeFile(html, (await readFile(html, 'utf8'))
+    .replace('<head>', `<head><meta name="test-build" content="${name}">`));
+  const worker = join(folder, 'service-worker.js');
+  const source = await readFile(worker, 'utf8');
+  assert.ok(source.includes(`'${build}'`), `the worker does not name its build ${build}`);
+  await writeFile(worker, source.replace(`'${build}'`, `'divesim-${name}'`));
+}
+
 describe('offline and installable', () => {
   test('the site is an installable app: manifest, icons, theme colour and service worker', { timeout: 60_000 }, async () => {
     // Chromium installs no app from a private window, which a fresh context is: a profile of
@@ -146,20 +175,16 @@ describe('offline and installable', () => {
       try {
         const page = await firstVisit(context, server.url);
         const [first] = await cacheNames(page);
-        assert.match(first, /^divesim-[0-9a-f]{16}$/);
+        // Named by the build and by the worker's scope, the site's folder.
+        assert.match(first, /^divesim-[0-9a-f]{16} http:\/\/127\.0\.0\.1:\d+\/$/);
+        const [firstBuild, scope] = first.split(' ');
         // The next build: another page, so another worker with another cache.
-        const html = join(folder, 'index.html');
-        await writeFile(html, (await readFile(html, 'utf8'))
-          .replace('<head>', '<head><meta name="test-build" content="second">'));
-        const worker = join(folder, 'service-worker.js');
-        await writeFile(worker, (await readFile(worker, 'utf8')).replace(first, 'divesim-second'));
+        await nextBuild(folder, firstBuild, 'second');
         await reopen();
         await page.reload();
         assert.equal(await build(page), 'second', 'the visit after the new build shows the old one');
         await expectPicture(page, []);
-        await page.waitForFunction(async () => (await caches.keys()).join() === 'divesim-second',
-          null, { timeout, polling: 50 }).catch(async () =>
-          assert.fail(`the caches are ${(await cacheNames(page)).join(', ')}`));
+        await expectCaches(page, [`divesim-second ${scope}`]);
         // With no network, the new build is what opens.
         await server.close();
         server = null;
@@ -171,6 +196,44 @@ describe('offline and installable', () => {
         await server?.close();
       }
     });
+  });
+
+  test('two copies of the site on one host, one rebuilt, both open with no network', { timeout: 60_000 }, async () => {
+    // A course's copy at /physics/ and another's at /biology/, rebuilt since: the second's worker
+    // replaces the caches of its own earlier builds, never the other copy's.
+    const root = await mkdtemp(join(tmpdir(), 'divesim-host-'));
+    const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
+    let server = null;
+    try {
+      for (const course of ['physics', 'biology']) {
+        await cp(paths.site, join(root, course), { recursive: true });
+      }
+      server = await serve(root);
+      const page = await firstVisit(context, `${server.url}physics/index.html`);
+      const [physics] = await cacheNames(page);
+      await page.goto(`${server.url}biology/index.html`);
+      await expectPicture(page, []);
+      await page.waitForFunction(() => navigator.serviceWorker.controller?.scriptURL
+        .endsWith('/biology/service-worker.js'), null, { timeout, polling: 20 });
+      await nextBuild(join(root, 'biology'), physics.split(' ')[0], 'rebuilt');
+      await page.reload();
+      assert.equal(await page.evaluate(() =>
+        document.querySelector('meta[name="test-build"]')?.content), 'rebuilt');
+      await expectPicture(page, []);
+      const biology = `divesim-rebuilt ${server.url}biology/`;
+      await expectCaches(page, [physics, biology]);
+      const { port } = new URL(server.url);
+      await server.close();
+      server = null;
+      for (const course of ['physics', 'biology']) {
+        await page.goto(`http://127.0.0.1:${port}/${course}/index.html`);
+        await expectPicture(page, []);
+      }
+    } finally {
+      await context.close();
+      await server?.close();
+      await rm(root, { recursive: true, force: true });
+    }
   });
 
   test('the one-file page opens from file:// and asks for no worker, manifest or icon', { timeout: 60_000 }, async () => {
