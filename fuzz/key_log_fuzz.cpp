@@ -53,18 +53,21 @@ bool faults(Read&& read, std::string_view input, std::string_view place = {}) {
   return false;
 }
 
-// A log read from somewhere: written out and read back, and sent through a link and back, it
-// stays the same log with the same verdict on its keys.
+// A log read from somewhere: written out and read back it stays the same log, captions and all;
+// sent through a link and back, the same keys with the same verdict on them.
 void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
   divesim::KeyLog again;
   if (faults([&] { again = divesim::parse_key_log(divesim::key_log_text(log)); }, input) ||
       !(again == log)) {
     fail("the written log does not read back the same", input);
   }
+  // A link carries the keys alone, not the captions: it is checked against the keys alone.
+  divesim::KeyLog keys = log;
+  keys.captions.clear();
   divesim::CheckedKeyLog checked;
   divesim::CheckedKeyLog linked;
   const std::string link = divesim::encode_key_log_for_link(log);
-  const bool checked_faults = faults([&] { checked = divesim::check_key_log(log); }, input);
+  const bool checked_faults = faults([&] { checked = divesim::check_key_log(keys); }, input);
   const bool linked_faults =
       faults([&] { linked = divesim::decode_key_log_from_link(link); }, input);
   // A character of the link changed (one that stands for whole bytes: the last may hold padding
@@ -86,7 +89,7 @@ void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
   if (checked_faults != linked_faults) {
     fail("the link's verdict on the keys differs from the file's", input);
   }
-  if (!checked_faults && (!(linked.log == log) || !(linked.timeline == checked.timeline))) {
+  if (!checked_faults && (!(linked.log == keys) || !(linked.timeline == checked.timeline))) {
     fail("the log does not come back the same through a link", input);
   }
 }

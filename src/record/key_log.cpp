@@ -123,7 +123,84 @@ KeyEvent read_event(const std::vector<std::string_view>& words, std::size_t line
   return event;
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && is_blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// What is wrong with a caption's text, or nothing.
+std::optional<std::string> caption_text_fault(std::string_view text) {
+  if (text.empty()) {
+    return "a caption needs a text after its tick";
+  }
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++characters) {
+    const auto code = static_cast<unsigned char>(text[at]);
+    if (code >= 32 && code <= 126) {
+      ++at;
+    } else if (const std::size_t sequence = printable_utf8_length(text.substr(at))) {
+      at += sequence;
+    } else {
+      return "a caption's text is printable UTF-8, with no control character: not " +
+             quoted_for_message(text.substr(at, 1));
+    }
+  }
+  if (characters > caption_longest) {
+    return "a caption of " + std::to_string(characters) + " characters; one may have at most " +
+           std::to_string(caption_longest);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<Caption> read_caption_line(std::string_view line, std::size_t number,
+                                         const LogOrigin& origin) {
+  std::string_view rest = line;
+  while (!rest.empty() && is_blank(rest.front())) {
+    rest.remove_prefix(1);
+  }
+  if (!rest.starts_with(caption_prefix)) {
+    return std::nullopt;
+  }
+  const auto fault = [&](const std::string& what) { return origin.fault(number, what); };
+  const std::string form = "a caption line reads '# caption tick N: TEXT'";
+  rest.remove_prefix(caption_prefix.size());
+  if (rest.empty() || !is_blank(rest.front())) {
+    throw fault(form);
+  }
+  rest = without_blanks(rest);
+  constexpr std::string_view tick_word = "tick";
+  if (!rest.starts_with(tick_word) || rest.size() == tick_word.size() ||
+      !is_blank(rest[tick_word.size()])) {
+    throw fault(form);
+  }
+  rest = without_blanks(rest.substr(tick_word.size()));
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) {
+    throw fault(form + "; this one has no ':' after its tick");
+  }
+  const std::string_view tick_text = without_blanks(rest.substr(0, colon));
+  const auto tick = whole_number(tick_text);
+  if (!tick || *tick < 1 || *tick > key_log_max_tick) {
+    throw fault(quoted_for_message(tick_text) + " is no caption's tick: a whole number from 1 to " +
+                std::to_string(key_log_max_tick) + " is");
+  }
+  const std::string_view text = without_blanks(rest.substr(colon + 1));
+  if (const auto what = caption_text_fault(text)) {
+    throw fault(*what);
+  }
+  return Caption{*tick, std::string(text), number};
+}
 
 std::string KeyPlace::text() const {
   const char* word = kind == Kind::page ? "page" : kind == Kind::tick ? "tick" : "pause";
@@ -152,12 +229,28 @@ std::string key_log_preamble() {
          "key.\n";
 }
 
+std::string caption_line(const Caption& caption) {
+  return std::string(caption_prefix) + " tick " + std::to_string(caption.tick) + ": " +
+         caption.text;
+}
+
 std::string key_log_text(const KeyLog& log) {
   std::string text = key_log_preamble();
+  auto caption = log.captions.begin();
+  // The captions of every tick before `place`.
+  const auto captions_before = [&](const KeyPlace& place) {
+    for (; caption != log.captions.end() && KeyPlace::pause(caption->tick) < place; ++caption) {
+      text.append(caption_line(*caption)).append("\n");
+    }
+  };
   for (const KeyEvent& event : log.events) {
+    captions_before(event.place);
     if (const auto line = key_event_line(event)) {
       text.append(*line).append("\n");
     }
+  }
+  for (; caption != log.captions.end(); ++caption) {
+    text.append(caption_line(*caption)).append("\n");
   }
   return text;
 }
@@ -175,6 +268,16 @@ void KeyLogParser::read_line(std::string_view line) {
     if (const auto what = read_header(line)) {
       throw origin_.fault(1, *what);
     }
+    return;
+  }
+  if (auto caption = read_caption_line(line, line_number_, origin_)) {
+    if (!log_.captions.empty() && caption->tick < log_.captions.back().tick) {
+      throw origin_.fault(line_number_, "the caption of tick " + std::to_string(caption->tick) +
+                                            " comes after that of tick " +
+                                            std::to_string(log_.captions.back().tick) +
+                                            ": captions stand in the order of their ticks");
+    }
+    log_.captions.push_back(std::move(*caption));
     return;
   }
   const std::vector<std::string_view> words = words_of(line);

@@ -7,12 +7,18 @@
 //   tick 3 down         queued before tick 3's key poll
 //   tick 40 left
 //   pause 40 enter      the key that ended the pause that tick 40's left arrow began
+//   # caption tick 40: The 10-minute bucket is full; the last row now gives the stop.
 //
 // A place is "page N" (N 1 or 2), "tick N" (from 1) or "pause N" (the pause that began in tick
 // N). A key at a page or a pause came once its wait had begun and ended it; more keys at the
 // same wait are queued behind it before the program goes on. Keys at a tick were queued after
 // the tick before it (and its pause) and before the tick's own poll. Events stand in the order
 // they arrived, so places never go back in time: page 1, page 2, tick 1, pause 1, tick 2...
+//
+// A caption is a comment line, so that a log with captions still opens in a build that knows
+// none: "# caption tick N: TEXT", the text a replay shows once tick N has been drawn. Captions
+// stand in the order of their ticks (several at one tick are shown together), anywhere after
+// the first line; every other comment is only a comment.
 #pragma once
 
 #include <array>
@@ -38,6 +44,11 @@ inline constexpr std::uint64_t key_log_max_tick = 100'000'000;
 // The longest line a key log may hold, its line end left out: a line of the log is a few dozen
 // characters, and a longer one is no key log's.
 inline constexpr std::size_t key_log_longest_line = 4096;
+
+// The most characters (of UTF-8) a caption's text may have: a few sentences.
+inline constexpr std::size_t caption_longest = 300;
+// What begins every caption line; a line that begins so and is no caption is a fault.
+inline constexpr std::string_view caption_prefix = "# caption";
 
 struct KeyPlace {
   enum class Kind : std::uint8_t { page, tick, pause };
@@ -127,8 +138,23 @@ struct KeyEvent {
   }
 };
 
+// A text the replay shows once its tick has been drawn.
+struct Caption {
+  std::uint64_t tick = 1;
+  // One line of printable UTF-8, at most caption_longest characters, without blanks at either
+  // end.
+  std::string text;
+  // The line of the log it was read from; 0 for a caption made otherwise.
+  std::size_t line = 0;
+  friend bool operator==(const Caption& a, const Caption& b) {
+    return a.tick == b.tick && a.text == b.text;
+  }
+};
+
 struct KeyLog {
   std::vector<KeyEvent> events;
+  // In the order of their ticks.
+  std::vector<Caption> captions = {};
   friend bool operator==(const KeyLog&, const KeyLog&) = default;
 };
 
@@ -162,14 +188,20 @@ std::string key_log_preamble();
 // One event as its line, without the line end: "tick 3 down", "page 2 modifier". A key text no
 // key gives has no name; such an event comes back as nothing.
 std::optional<std::string> key_event_line(const KeyEvent& event);
-// The whole log as text: the header, a comment that says how to read it, one line per event.
+// A caption as its line, without the line end: "# caption tick 40: TEXT".
+std::string caption_line(const Caption& caption);
+// The whole log as text: the header, a comment that says how to read it, one line per event,
+// and each caption's line after the events of its tick and of that tick's pause.
 std::string key_log_text(const KeyLog& log);
 
 // The log; throws the first fault found in it, as `origin` names its line: the first line is
 // not the header or names another version; a line is not a place followed by a key; a page
 // other than 1 or 2, a tick or pause outside 1 to key_log_max_tick; a key name that no key has;
-// a place before the one above it; a line longer than key_log_longest_line.
-// Lines may end in CR LF; a '#' that begins a word begins a comment.
+// a place before the one above it; a line longer than key_log_longest_line; a line that begins
+// caption_prefix and is not a caption ("# caption tick N: TEXT", N from 1 to key_log_max_tick,
+// a text of 1 to caption_longest printable characters of UTF-8) or whose tick comes before
+// the caption above it. Whether a caption's tick is one the log reaches is its timeline's to
+// say (key_timeline.hpp). Lines may end in CR LF; a '#' that begins a word begins a comment.
 KeyLog parse_key_log(std::string_view text, const LogOrigin& origin = LogOrigin::text());
 
 // parse_key_log a line at a time, for a log read from a file as it comes: the memory it takes
@@ -190,5 +222,11 @@ class KeyLogParser {
   std::size_t line_number_ = 0;
   std::optional<KeyPlace> previous_;
 };
+
+// The caption on `line` (its line end gone), nothing when the line does not begin
+// caption_prefix (blanks before it allowed); throws what is wrong with it as `origin` names
+// line `number`.
+std::optional<Caption> read_caption_line(std::string_view line, std::size_t number,
+                                         const LogOrigin& origin);
 
 }  // namespace divesim

@@ -141,8 +141,34 @@ KeyTimeline trace_key_timeline(const KeyLog& log, const LogOrigin& origin) {
   return TimelineTracer(log, origin).trace();
 }
 
+std::uint64_t last_log_tick(const KeyTimeline& timeline) {
+  if (timeline.dive_end_tick) {
+    return *timeline.dive_end_tick;
+  }
+  if (!timeline.at_rest) {
+    return 0;
+  }
+  switch (timeline.at_rest->kind) {
+    case KeyPlace::Kind::page:
+      return 0;
+    case KeyPlace::Kind::pause:
+      return timeline.at_rest->number;
+    case KeyPlace::Kind::tick:
+      break;
+  }
+  return timeline.at_rest->number - 1;
+}
+
 CheckedKeyLog check_key_log(KeyLog log, const LogOrigin& origin) {
   KeyTimeline timeline = trace_key_timeline(log, origin);
+  const std::uint64_t last_tick = last_log_tick(timeline);
+  for (const Caption& caption : log.captions) {
+    if (caption.tick > last_tick) {
+      throw origin.fault(caption.line, "the caption of tick " + std::to_string(caption.tick) +
+                                           " lies beyond the log, whose last tick is " +
+                                           std::to_string(last_tick));
+    }
+  }
   return {std::move(log), timeline};
 }
 

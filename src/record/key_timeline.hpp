@@ -31,6 +31,11 @@ struct KeyTimeline {
   friend bool operator==(const KeyTimeline&, const KeyTimeline&) = default;
 };
 
+// The last tick a replay of the log runs while the log still plays: the tick whose poll ends
+// the dive, the tick whose pause the log rests in, or the tick before the one the run rests at;
+// 0 when it rests on a page. A caption's tick is one from 1 to this.
+std::uint64_t last_log_tick(const KeyTimeline& timeline);
+
 // The timeline of a parsed log; throws the first place where its keys do not fit together, as
 // `origin` names its line: keys for a pause that no left arrow began, keys after a wait that no
 // key ends, keys after the right arrow has ended the dive.
@@ -42,7 +47,8 @@ struct CheckedKeyLog {
   KeyTimeline timeline;
 };
 
-// parse_key_log, then trace_key_timeline; throws the first fault.
+// parse_key_log, then trace_key_timeline, then the captions' ticks, each from 1 to the log's
+// last tick; throws the first fault.
 CheckedKeyLog read_key_log(std::string_view text, const LogOrigin& origin = LogOrigin::text());
 // A log made in memory (decoded from a link, say) checked the same way.
 CheckedKeyLog check_key_log(KeyLog log, const LogOrigin& origin = LogOrigin::text());

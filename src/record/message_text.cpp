@@ -8,9 +8,12 @@ namespace {
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
-// The length of the UTF-8 sequence that begins `text`, if it is a well-formed one for a
-// character a terminal prints (not a C1 control); 0 otherwise.
+}  // namespace
+
 std::size_t printable_utf8_length(std::string_view text) {
+  if (text.empty()) {
+    return 0;
+  }
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
   const std::uint8_t lead = byte(0);
   std::size_t length = 0;
@@ -44,6 +47,8 @@ std::size_t printable_utf8_length(std::string_view text) {
   }
   return length;
 }
+
+namespace {
 
 std::string escaped(std::string_view text, std::size_t length) {
   std::string shown;

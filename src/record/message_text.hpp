@@ -20,6 +20,11 @@ std::string quoted_for_message(std::string_view text, std::size_t length = shown
 // A file name as a message shows it: quoted_for_message with room for a longer name.
 std::string quoted_file_name(std::string_view path);
 
+// The length of the UTF-8 sequence of more than one byte that begins `text`, if it is a
+// well-formed one for a character a terminal prints (not a C1 control); 0 otherwise (an ASCII
+// byte included).
+std::size_t printable_utf8_length(std::string_view text);
+
 // A file name at the head of a message, "FILE:LINE: ...": without quotes, written as
 // quoted_for_message writes what is inside them.
 std::string escaped_file_name(std::string_view path);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/fault.hpp"
+#include "record/dive_plot.hpp"
 
 namespace divesim {
 namespace {
@@ -308,6 +309,22 @@ TEST(DiveData, ARowHoldsTheDepthInForceAndTheTensionsAfterTheTick) {
   EXPECT_EQ(rows[0].at("elapsed_min"), shortest_float_text(1.0F / 60.0F));
   EXPECT_EQ(rows[5].at("elapsed_min"), "0.1");
   EXPECT_EQ(rows[5].at("time_left_min"), "1000") << "none will fill: the row's >1000";
+}
+
+// Captions are for the window and the page: a captioned log's numbers and chart are those of the
+// same keys without them, wherever they stop.
+TEST(DiveData, AndTheChartAreTheSameWithCaptionsAsWithout) {
+  const std::string keys = "page 1 x\npage 2 x\ntick 3 down\ntick 3 down\ntick 9 left\n";
+  const std::string captioned =
+      "# caption tick 1: first\n" + keys + "# caption tick 4: one\n# caption tick 9: the pause\n";
+  ASSERT_EQ(checked(captioned).log.captions.size(), 3U);
+  for (const std::optional<std::uint64_t> at_tick :
+       {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(4)}) {
+    EXPECT_EQ(dive_data_csv("d.keys", checked(captioned), at_tick),
+              dive_data_csv("d.keys", checked(keys), at_tick));
+    EXPECT_EQ(dive_plot_svg("d.keys", checked(captioned), at_tick),
+              dive_plot_svg("d.keys", checked(keys), at_tick));
+  }
 }
 
 TEST(DiveData, RefusesADiveItCannotReachOrHold) {

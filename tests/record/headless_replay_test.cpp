@@ -135,6 +135,24 @@ TEST_F(HeadlessReplayTest, EndsWithTheDiveAtTheRightArrow) {
   EXPECT_EQ(run_headless("page 1 x\npage 2 x\ntick 3 down\ntick 20 right\n", 20).stop, result.stop);
 }
 
+// Captions are for the window and the page: the picture of a replay with no window stays what the
+// same keys give without them, wherever it stops.
+TEST(CaptionedLog, ReplaysWithNoWindowExactlyAsWithoutItsCaptions) {
+  const std::string keys = "page 1 x\npage 2 x\ntick 3 down\ntick 3 down\ntick 9 left\n";
+  const std::string captioned = "# caption tick 1: first\n" + keys +
+                                "# caption tick 4: one\n# caption tick 4: two\n"
+                                "# caption tick 9: the pause\n";
+  ASSERT_EQ(checked(captioned).log.captions.size(), 4U);
+  for (const std::optional<std::uint64_t> at_tick :
+       {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0),
+        std::optional<std::uint64_t>(4), std::optional<std::uint64_t>(9)}) {
+    const HeadlessResult plain = run_headless(keys, at_tick);
+    const HeadlessResult with = run_headless(captioned, at_tick);
+    EXPECT_EQ(with.stop, plain.stop);
+    EXPECT_EQ(with.pixels, plain.pixels);
+  }
+}
+
 // The README's picture comes from this log: it must stay readable and show what the README says.
 TEST(ExampleLog, ShowsTheStopAt30FtInThePause) {
   CheckedKeyLog log = read_key_log_file(DIVESIM_EXAMPLES_DIR "/deco-dive.keys");

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/shared/key_texts.hpp"
 #include "record/key_names.hpp"
+#include "record/key_timeline.hpp"
 #include "run_capture.hpp"
 
 namespace divesim {
@@ -243,6 +247,164 @@ INSTANTIATE_TEST_SUITE_P(
                       {3, "page 2 comes after tick 1: the log goes back in time"}},
         MalformedCase{std::string(header) + "page 2 down\npage 1 up\n",
                       {3, "page 1 comes after page 2: the log goes back in time"}}));
+
+// Captions: "# caption tick N: TEXT" lines among the events, each kept with its tick.
+
+// A text of `count` characters, each of them two bytes of UTF-8 ("é").
+std::string accented(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "\xC3\xA9";
+  }
+  return text;
+}
+
+TEST(Captions, AreReadWithTheirTicksAndLinesAndTheEventsStayAsTheyAre) {
+  const std::string text = std::string(header) +
+                           "# caption tick 3: Before its keys\n"
+                           "page 1 space\n"
+                           "page 2 space\n"
+                           "tick 3 down\n"
+                           "  # caption   tick  3 :   Two at one tick,\t \r\n"
+                           "# caption tick 3:shown together.\n"
+                           "# Caption tick 1: not a caption: the word is 'caption'\n"
+                           "#caption tick 1: nor is this\n"
+                           "tick 4 up # caption tick 1: a comment after a key\n"
+                           "# caption tick 40: " +
+                           accented(caption_longest) +
+                           "\n"
+                           "tick 40 left\n";
+  const KeyLog log = parse_key_log(text);
+  const std::vector<Caption> expected = {
+      {3, "Before its keys", 0},
+      {3, "Two at one tick,", 0},
+      {3, "shown together.", 0},
+      {40, accented(caption_longest), 0},
+  };
+  EXPECT_EQ(log.captions, expected);
+  ASSERT_EQ(log.captions.size(), 4U);
+  EXPECT_EQ(log.captions[0].line, 2U);
+  EXPECT_EQ(log.captions[1].line, 6U);
+  EXPECT_EQ(log.captions[3].line, 11U);
+  const KeyLog without = parse_key_log(std::string(header) +
+                                       "page 1 space\npage 2 space\ntick 3 down\ntick 4 up\n"
+                                       "tick 40 left\n");
+  EXPECT_EQ(log.events, without.events);
+  EXPECT_TRUE(without.captions.empty());
+}
+
+TEST(Captions, AreWrittenAfterTheirTicksKeysAndReadBackTheSame) {
+  KeyLog log;
+  log.events = {{KeyPlace::page(1), " ", 0},      {KeyPlace::page(2), " ", 0},
+                {KeyPlace::tick(3), scan(80), 0}, {KeyPlace::tick(3), scan(75), 0},
+                {KeyPlace::pause(3), "\r", 0},    {KeyPlace::tick(9), scan(72), 0}};
+  log.captions = {{3, "at three", 0}, {3, "also three", 0}, {5, "five", 0}, {12, "twelve", 0}};
+  const std::string text = key_log_text(log);
+  EXPECT_EQ(text, key_log_preamble() +
+                      "page 1 space\npage 2 space\ntick 3 down\ntick 3 left\npause 3 enter\n"
+                      "# caption tick 3: at three\n# caption tick 3: also three\n"
+                      "# caption tick 5: five\ntick 9 up\n# caption tick 12: twelve\n");
+  EXPECT_EQ(parse_key_log(text), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captions, MalformedKeyLog,
+    ::testing::Values(
+        MalformedCase{std::string(header) + "# caption\n",
+                      {2, "a caption line reads '# caption tick N: TEXT'"}},
+        MalformedCase{std::string(header) + "# captions follow\n",
+                      {2, "a caption line reads '# caption tick N: TEXT'"}},
+        MalformedCase{std::string(header) + "# caption 5: text\n",
+                      {2, "a caption line reads '# caption tick N: TEXT'"}},
+        MalformedCase{std::string(header) + "# caption tick5: text\n",
+                      {2, "a caption line reads '# caption tick N: TEXT'"}},
+        MalformedCase{std::string(header) + "# caption tick 5 text\n",
+                      {2,
+                       "a caption line reads '# caption tick N: TEXT'; this one has no ':' "
+                       "after its tick"}},
+        MalformedCase{std::string(header) + "# caption tick 0: text\n",
+                      {2, "'0' is no caption's tick: a whole number from 1 to 100000000 is"}},
+        MalformedCase{std::string(header) + "# caption tick 100000001: text\n",
+                      {2,
+                       "'100000001' is no caption's tick: a whole number from 1 to 100000000 "
+                       "is"}},
+        MalformedCase{std::string(header) + "# caption tick : text\n",
+                      {2, "'' is no caption's tick: a whole number from 1 to 100000000 is"}},
+        MalformedCase{std::string(header) + "# caption tick 5:   \n",
+                      {2, "a caption needs a text after its tick"}},
+        MalformedCase{
+            std::string(header) + "# caption tick 5: " + accented(caption_longest + 1) + "\n",
+            {2, "a caption of 301 characters; one may have at most 300"}},
+        MalformedCase{std::string(header) +
+                          "# caption tick 5: " + std::string(caption_longest + 1, 'x') + "\n",
+                      {2, "a caption of 301 characters; one may have at most 300"}},
+        MalformedCase{std::string(header) + "# caption tick 5: a\x01"
+                                            "b\n",
+                      {2,
+                       "a caption's text is printable UTF-8, with no control character: not "
+                       "'\\x01'"}},
+        MalformedCase{std::string(header) + "# caption tick 5: a\tb\n",
+                      {2,
+                       "a caption's text is printable UTF-8, with no control character: not "
+                       "'\\x09'"}},
+        MalformedCase{std::string(header) + "# caption tick 5: caf\xC3\n",
+                      {2,
+                       "a caption's text is printable UTF-8, with no control character: not "
+                       "'\\xC3'"}},
+        MalformedCase{std::string(header) + "# caption tick 5: five\n# caption tick 4: four\n",
+                      {3,
+                       "the caption of tick 4 comes after that of tick 5: captions stand in "
+                       "the order of their ticks"}}));
+
+// Beyond the log: a caption's tick must be one that a replay reaches while the log plays.
+struct BeyondCase {
+  std::string lines;  // after the header; the caption is on the last line
+  std::uint64_t last_tick;
+};
+
+class CaptionsWithinTheLog : public ::testing::TestWithParam<BeyondCase> {};
+
+TEST_P(CaptionsWithinTheLog, ReachTheLastTickAndNotOnePast) {
+  const BeyondCase& c = GetParam();
+  const std::string log = std::string(header) + c.lines;
+  const CheckedKeyLog checked = read_key_log(log);
+  EXPECT_EQ(last_log_tick(checked.timeline), c.last_tick);
+  const auto with_caption = [&](std::uint64_t tick) {
+    return log + "# caption tick " + std::to_string(tick) + ": here\n";
+  };
+  if (c.last_tick > 0) {
+    EXPECT_EQ(read_key_log(with_caption(c.last_tick)).log.captions.size(), 1U);
+  }
+  const std::string beyond = with_caption(c.last_tick + 1);
+  const auto caption_line =
+      static_cast<std::size_t>(std::count(beyond.begin(), beyond.end(), '\n'));
+  EXPECT_EQ(
+      testing::log_fault_of([&] { read_key_log(beyond); }),
+      (testing::LogFault{caption_line, "the caption of tick " + std::to_string(c.last_tick + 1) +
+                                           " lies beyond the log, whose last tick is " +
+                                           std::to_string(c.last_tick)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptionsWithinTheLog,
+    ::testing::Values(
+        // At rest in the pause of tick 40.
+        BeyondCase{"page 1 space\npage 2 space\ntick 40 left\n", 40},
+        // The two page keys and three downs queued: ticks 1 to 5 take them, tick 6 rests.
+        BeyondCase{"page 1 space\npage 2 space\ntick 1 down\ntick 1 down\ntick 1 down\n", 5},
+        // The dive ends at the right arrow's tick.
+        BeyondCase{"page 1 x\npage 2 x\ntick 95 right\n", 95},
+        // At rest on a page: no tick is ever drawn.
+        BeyondCase{"page 1 x\n", 0}));
+
+TEST(Captions, LeaveALogsTimelineAsItWas) {
+  const std::string keys = "page 1 space\npage 2 space\ntick 3 down\ntick 7 left\n";
+  const CheckedKeyLog plain = read_key_log(std::string(header) + keys);
+  const CheckedKeyLog captioned = read_key_log(std::string(header) + "# caption tick 2: two\n" +
+                                               keys + "# caption tick 7: seven\n");
+  EXPECT_EQ(captioned.timeline, plain.timeline);
+  EXPECT_EQ(captioned.log.events, plain.log.events);
+}
 
 }  // namespace
 }  // namespace divesim

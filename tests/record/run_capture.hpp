@@ -23,6 +23,9 @@ namespace divesim {
 inline void PrintTo(const KeyPlace& place, std::ostream* out) {
   *out << place.text();
 }
+inline void PrintTo(const Caption& caption, std::ostream* out) {
+  *out << "{tick " << caption.tick << ": \"" << caption.text << "\"}";
+}
 inline void PrintTo(const KeyTimeline& timeline, std::ostream* out) {
   const auto shown = [](const std::optional<KeyPlace>& place) {
     return place ? place->text() : std::string("none");
