@@ -10,6 +10,8 @@ namespace divesim {
 namespace {
 
 constexpr std::string_view modifier_name = "modifier";
+// UTF-8's byte-order mark, U+FEFF.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // The words of one line, up to a word that begins with '#'.
 std::vector<std::string_view> words_of(std::string_view line) {
@@ -101,8 +103,9 @@ KeyEvent read_event(const std::vector<std::string_view>& words, std::size_t line
       throw fault("there are two pages, 1 and 2; no page " + quoted_for_message(words[1]));
     }
   } else if (!number || *number < 1 || *number > key_log_max_tick) {
-    throw fault(quoted_for_message(words[1]) + " is no " + std::string(words[0]) +
-                " number: a whole number from 1 to " + std::to_string(key_log_max_tick) + " is");
+    throw fault("there is no " + std::string(words[0]) + " " + quoted_for_message(words[1]) +
+                ": a " + std::string(words[0]) + " number is a whole number from 1 to " +
+                std::to_string(key_log_max_tick));
   }
   KeyEvent event;
   event.place = {*kind, *number};
@@ -259,6 +262,11 @@ void KeyLogParser::read_line(std::string_view line) {
   ++line_number_;
   if (!line.empty() && line.back() == '\r') {
     line.remove_suffix(1);
+  }
+  // An editor may begin the file with a byte-order mark, which no editor shows: it is no part
+  // of the first line.
+  if (line_number_ == 1 && line.starts_with(byte_order_mark)) {
+    line.remove_prefix(byte_order_mark.size());
   }
   if (line.size() > key_log_longest_line) {
     throw origin_.fault(line_number_, "a line longer than " + std::to_string(key_log_longest_line) +

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -632,18 +633,19 @@ TEST_F(PixelScreenTest, PaintCellReachesTheCornerCells) {
 
 #if GTEST_HAS_DEATH_TEST  // not in WebAssembly, which cannot fork a process to die
 // The console never leaves the grid; a call that does is a fault of the caller, and the screen
-// stops the program rather than paint a wrong place or nothing.
+// stops the program rather than paint a wrong place or nothing: it aborts (a core to look at, and
+// no exit status that a script could take for a handled failure).
 TEST_F(PixelScreenTest, CellsAndBandsOffTheGridStopTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto& [row, column] :
        std::vector<std::pair<int, int>>{{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-3, -3}}) {
-    EXPECT_DEATH(screen.paint_cell(row, column, '#', 3, 1),
-                 "internal check failed: a text cell lies on the 40 x 25 grid")
+    EXPECT_EXIT(screen.paint_cell(row, column, '#', 3, 1), ::testing::KilledBySignal(SIGABRT),
+                "internal check failed: a text cell lies on the 40 x 25 grid")
         << "cell " << row << ", " << column;
   }
   for (const auto& [top, bottom] : std::vector<std::pair<int, int>>{{3, 2}, {0, 4}, {20, 26}}) {
-    EXPECT_DEATH(screen.scroll_band_up(top, bottom, 0),
-                 "internal check failed: a scrolled band of text rows lies on the grid")
+    EXPECT_EXIT(screen.scroll_band_up(top, bottom, 0), ::testing::KilledBySignal(SIGABRT),
+                "internal check failed: a scrolled band of text rows lies on the grid")
         << "band " << top << " to " << bottom;
   }
 }

@@ -337,6 +337,11 @@ std::string with_folder(std::string text, const std::string& folder) {
   return text;
 }
 
+// A log whose second line, a comment, is 4096 bytes long before `ending`.
+std::string line_of_4096_bytes_log(const std::string& ending) {
+  return "divesim-key-log 1\n# " + std::string(4094, 'x') + ending + "page 1 space\n";
+}
+
 bool make_log(const std::string& folder) {
   write_file(folder + "/dive.keys", good_log);
   return true;
@@ -595,6 +600,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"old.keys", text("an older log\n")}},
                  false,
                  true},
+        // Empty, it is still the user's: only a log this run made is taken away again.
+        FileCase{"AnExistingEmptyLogWithNoDisplay",
+                 [](const std::string& folder) {
+                   write_file(folder + "/old.keys", "");
+                   return true;
+                 },
+                 {"--record", "{}/old.keys"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "*",
+                 {{"old.keys", text("")}}},
         FileCase{"ANewLogWithNoDisplay",
                  [](const std::string& /*folder*/) { return true; },
                  {"--record", "{}/new.keys"},
@@ -625,6 +642,54 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             "divesim: {}/long.keys:2: a line longer than 4096 bytes; no key log has one",
             {{"long.keys", text("divesim-key-log 1\npage 1 " + std::string(5000, 'x') + "\n")}}},
+        // The bound on a line is 4096 bytes, its line end aside (LF, or CR LF): exactly 4096
+        // are read, one more is refused.
+        FileCase{"ALineOfExactly4096Bytes",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(line_of_4096_bytes_log("\n"))}, {"out.png", png()}}},
+        FileCase{"ALineOfExactly4096BytesEndingInCrLf",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("\r\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(line_of_4096_bytes_log("\r\n"))}, {"out.png", png()}}},
+        FileCase{"ALineOf4097Bytes",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("#\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: {}/dive.keys:2: a line longer than 4096 bytes; no key log has one",
+                 {{"dive.keys", text(line_of_4096_bytes_log("#\n"))}}},
+        // What an editor may put first and no editor shows.
+        FileCase{"ALogThatBeginsWithAByteOrderMark",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", std::string("\xEF\xBB\xBF") + good_log);
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(std::string("\xEF\xBB\xBF") + good_log)},
+                  {"out.png", png()}}},
         FileCase{"ANewlineInAName",
                  [](const std::string& folder) {
                    write_file(folder + "/bad\nname.keys", "divesim-key-log 1\npage 7 space\n");
@@ -636,6 +701,33 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "divesim: {}/bad\\x0Aname.keys:2: there are two pages, 1 and 2; no page '7'",
                  {{"bad\nname.keys", text("divesim-key-log 1\npage 7 space\n")}}},
+        // DEL and a quote of the name's own are escaped as every control character is.
+        FileCase{"ADeleteAndAQuoteInAName",
+                 [](const std::string& folder) {
+                   write_file(folder + "/it's\x7F.keys", "divesim-key-log 1\npage 7 space\n");
+                   return true;
+                 },
+                 {"--replay", "{}/it's\x7F.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: {}/it\\x27s\\x7F.keys:2: there are two pages, 1 and 2; no page '7'",
+                 {{"it's\x7F.keys", text("divesim-key-log 1\npage 7 space\n")}}},
+        // A loop of symbolic links ends with a message, however the chain is followed.
+        FileCase{"ALoopOfLinks",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return symlink("b.csv", (folder + "/a.csv").c_str()) == 0 &&
+                          symlink("a.csv", (folder + "/b.csv").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--data", "{}/a.csv"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "divesim: cannot write '{}/a.csv': Too many levels of symbolic links",
+                 {{"dive.keys", text(good_log)},
+                  {"a.csv", link_to("b.csv")},
+                  {"b.csv", link_to("a.csv")}}},
         // "-" is standard output, which must take the whole picture.
         FileCase{"PictureToStandardOutput",
                  make_log,

@@ -165,6 +165,15 @@ TEST(ParseKeyLog, TakesCommentsBlankLinesSpacingAndCrLfLineEnds) {
   EXPECT_EQ(good.events[3].line, 8U);
 }
 
+// A file an editor began with a byte-order mark reads as the same log without it.
+TEST(ParseKeyLog, IgnoresAByteOrderMarkAtTheStart) {
+  const std::string log = "divesim-key-log 1\r\npage 1 space\r\ntick 3 down\r\n";
+  const KeyLog with_mark = parse_key_log("\xEF\xBB\xBF" + log);
+  EXPECT_EQ(with_mark, parse_key_log(log));
+  EXPECT_EQ(with_mark.events.size(), 2U);
+  EXPECT_EQ(with_mark.events[1].line, 3U);
+}
+
 struct MalformedCase {
   std::string text;
   testing::LogFault fault;
@@ -187,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
         MalformedCase{"# divesim-key-log 1\n",
                       {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
-        MalformedCase{"\xEF\xBB\xBF"
+        // A byte-order mark is taken away only from the start of the file, not from a word.
+        MalformedCase{"divesim-key-log 1\n\xEF\xBB\xBFtick 1 down\n",
+                      {2, "expected a place (page, tick or pause), not '\xEF\xBB\xBFtick'"}},
+        MalformedCase{"\xEF\xBB\xBF\xEF\xBB\xBF"
                       "divesim-key-log 1\n",
                       {1, "not a divesim key log: its first line must be 'divesim-key-log 1'"}},
         MalformedCase{"divesim-key-log\n",
@@ -204,20 +216,23 @@ INSTANTIATE_TEST_SUITE_P(
                       {2, "expected a place (page, tick or pause), not 'Tick'"}},
         MalformedCase{std::string(header) + "tick\n", {2, "tick needs a number"}},
         MalformedCase{std::string(header) + "tick # 5\n", {2, "tick needs a number"}},
-        MalformedCase{std::string(header) + "tick 0 down\n",
-                      {2, "'0' is no tick number: a whole number from 1 to 100000000 is"}},
-        MalformedCase{std::string(header) + "tick -1 down\n",
-                      {2, "'-1' is no tick number: a whole number from 1 to 100000000 is"}},
-        MalformedCase{std::string(header) + "pause +3 down\n",
-                      {2, "'+3' is no pause number: a whole number from 1 to 100000000 is"}},
-        MalformedCase{std::string(header) + "tick 100000001 down\n",
-                      {2,
-                       "'100000001' is no tick number: a whole number from 1 to "
-                       "100000000 is"}},
+        MalformedCase{
+            std::string(header) + "tick 0 down\n",
+            {2, "there is no tick '0': a tick number is a whole number from 1 to 100000000"}},
+        MalformedCase{
+            std::string(header) + "tick -1 down\n",
+            {2, "there is no tick '-1': a tick number is a whole number from 1 to 100000000"}},
+        MalformedCase{
+            std::string(header) + "pause +3 down\n",
+            {2, "there is no pause '+3': a pause number is a whole number from 1 to 100000000"}},
+        MalformedCase{
+            std::string(header) + "tick 100000001 down\n",
+            {2,
+             "there is no tick '100000001': a tick number is a whole number from 1 to 100000000"}},
         MalformedCase{std::string(header) + "tick 99999999999999999999999 down\n",
                       {2,
-                       "'99999999999999999999999' is no tick number: a whole number from 1 to "
-                       "100000000 is"}},
+                       "there is no tick '99999999999999999999999': a tick number is a whole "
+                       "number from 1 to 100000000"}},
         MalformedCase{std::string(header) + "page 3 space\n",
                       {2, "there are two pages, 1 and 2; no page '3'"}},
         MalformedCase{std::string(header) + "page 0 space\n",
