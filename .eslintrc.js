@@ -29,16 +29,40 @@ module.exports = {
         mergeInto: 'readonly', LibraryManager: 'readonly', Asyncify: 'readonly',
         HEAPU8: 'readonly', HEAP32: 'readonly', UTF8ToString: 'readonly',
         stringToUTF8: 'readonly', lengthBytesUTF8: 'readonly', divesimPage: 'readonly',
-        // index.html's reading of the page's query.
+        // page_start.js's reading of the page's query.
         divesimQuery: 'readonly',
       },
     },
     {
-      // Run before the program's JavaScript, beside the functions of index.html's script.
+      // The functions the program imports (page.js, an emscripten JavaScript library): this
+      // emscripten's optimizer drops the names of a destructuring declaration (`const { a } = b`,
+      // `const [a] = b`) as if they were unused.
+      files: ['src/platform/web/page.js'],
+      rules: {
+        'no-restricted-syntax': ['error', {
+          selector: 'VariableDeclarator > :matches(ObjectPattern, ArrayPattern).id',
+          message: 'No destructuring declaration in the program\'s imports: this emscripten\'s ' +
+            'optimizer drops its names as if they were unused.',
+        }],
+      },
+    },
+    {
+      // The page's start, the first script of index.html: it defines the page's query.
+      files: ['src/platform/web/page_start.js'],
+      globals: { divesimQuery: 'off' },
+    },
+    {
+      // Run before the program's JavaScript, beside the functions of page_start.js.
       files: ['src/platform/web/site_loading.js'],
       globals: {
         Module: 'readonly', divesimLoadFailed: 'readonly', divesimHttpStatus: 'readonly',
       },
+    },
+    {
+      // The site's service worker, a template that the build fills in (cmake/web_site_worker.cmake).
+      files: ['src/platform/web/service_worker.js.in'],
+      parserOptions: { sourceType: 'script' },
+      env: { serviceworker: true },
     },
     {
       // Node scripts whose functions passed to the page run in the browser.

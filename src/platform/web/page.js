@@ -5,7 +5,8 @@
 // Each function the program calls is a `function` expression: this emscripten names them by
 // rewriting that keyword, which an arrow function does not have. Inside them, and in the page's
 // state, everything is plain modern JavaScript, save one thing: no destructuring declaration
-// (`const { a } = b`), which this emscripten's optimizer drops as if unused.
+// (`const { a } = b`), which this emscripten's optimizer drops as if unused (eslint refuses one
+// here: no-restricted-syntax in .eslintrc.js).
 mergeInto(LibraryManager.library, {
   // What the page's functions share, one object for all of them.
   $divesimPage: {
@@ -376,7 +377,7 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // What the page's query asks of the page itself (index.html's divesimQuery): the options that
+  // What the page's query asks of the page itself (page_start.js's divesimQuery): the options that
   // cannot apply in a page are said, and ?replay=PATH fetches a key log from the page's own site
   // and hands it to the program as a loaded file; a path of another site is refused.
   divesim_take_query__deps: ['$divesimPage'],
