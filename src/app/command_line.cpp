@@ -35,10 +35,12 @@ enum OptionId : int {
   at_tick,
   data,
   plot,
+  report,
+  units,
   lessons
 };
 
-constexpr std::array<option, 13> long_options{{
+constexpr std::array<option, 15> long_options{{
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {"speed", required_argument, nullptr, speed},
@@ -50,6 +52,8 @@ constexpr std::array<option, 13> long_options{{
     {"at-tick", required_argument, nullptr, at_tick},
     {"data", required_argument, nullptr, data},
     {"plot", required_argument, nullptr, plot},
+    {"report", required_argument, nullptr, report},
+    {"units", required_argument, nullptr, units},
     {"lessons", no_argument, nullptr, lessons},
     {nullptr, 0, nullptr, 0},
 }};
@@ -103,7 +107,7 @@ std::optional<int> whole_number(std::string_view text, int lowest, int highest) 
   return value;
 }
 
-// Where the file name of --record, --replay, --screenshot, --data or --plot goes.
+// Where the file name of --record, --replay, --screenshot, --data, --plot or --report goes.
 std::string& file_option(ProgramOptions& options, int id) {
   switch (id) {
     case record:
@@ -114,6 +118,8 @@ std::string& file_option(ProgramOptions& options, int id) {
       return options.data_path;
     case plot:
       return options.plot_path;
+    case report:
+      return options.report_path;
     default:
       break;
   }
@@ -126,7 +132,8 @@ std::string headless_outputs(const ProgramOptions& options) {
   std::string named;
   for (const auto& [path, name] :
        {std::pair{&options.screenshot_path, "--screenshot"},
-        std::pair{&options.data_path, "--data"}, std::pair{&options.plot_path, "--plot"}}) {
+        std::pair{&options.data_path, "--data"}, std::pair{&options.plot_path, "--plot"},
+        std::pair{&options.report_path, "--report"}}) {
     if (!path->empty()) {
       named.append(named.empty() ? "" : ", ").append(name);
     }
@@ -218,7 +225,14 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
   }
   const std::string outputs = headless_outputs(options);
   if (options.at_tick && outputs.empty()) {
-    return "--at-tick goes with --screenshot, --data or --plot";
+    return "--at-tick goes with --screenshot, --data, --plot or --report";
+  }
+  if (given.has(units) && options.data_path.empty() && options.plot_path.empty() &&
+      options.report_path.empty()) {
+    return "--units goes with --data, --plot or --report; the screen and its picture stay in feet";
+  }
+  if (options.units == Units::metric && !options.plot_path.empty()) {
+    return "--units metric does not go with --plot yet: the chart is drawn in feet and atmospheres";
   }
   if (outputs.empty()) {
     return std::nullopt;
@@ -237,8 +251,8 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
   if (given.has(scale) && options.screenshot_path.empty()) {
     return "--scale sizes the window or the --screenshot picture; " + outputs + " has neither";
   }
-  const std::array<const std::string*, 3> output_paths{&options.screenshot_path, &options.data_path,
-                                                       &options.plot_path};
+  const std::array<const std::string*, 4> output_paths{&options.screenshot_path, &options.data_path,
+                                                       &options.plot_path, &options.report_path};
   const auto to_standard_output =
       std::count_if(output_paths.begin(), output_paths.end(),
                     [](const std::string* path) { return *path == "-"; });
@@ -294,6 +308,7 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
       case screenshot:
       case data:
       case plot:
+      case report:
         if (value.empty()) {
           return fault("option '--" + std::string(name_of(id)) + "' needs a file name");
         }
@@ -302,6 +317,12 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
       case lessons:
         options.list_lessons = true;
         break;
+      case units:
+        if (const auto named = units_named(value)) {
+          options.units = *named;
+          break;
+        }
+        return fault("--units takes 'feet' or 'metric', not " + quoted(value));
       case at_tick:
         if (const auto number = tick_number(value)) {
           options.at_tick = *number;
@@ -346,18 +367,27 @@ Options:
                  picture where the log ends to OUT.png (320 x 200; with
                  --scale K, K x 320 by K x 240)
   --at-tick N    with --screenshot: the picture after tick N instead; with
-                 --data or --plot: up to tick N
+                 --data, --plot or --report: up to tick N
   --data OUT.csv with --replay: open no window, replay unpaced and write the
                  dive's numbers, one row a tick, to OUT.csv (spreadsheet CSV)
   --plot OUT.svg with --replay: the same, and write the dive's chart to
                  OUT.svg: the depth and the six tensions over time
+  --report OUT.md
+                 with --replay: the same, and write the dive's key moments
+                 to OUT.md as a Markdown table: when each bucket is first
+                 full, the stop, the fewest minutes remaining, the deepest
+                 point, the length and the captions
+  --units metric with --data or --report: depths in metres and pressures in
+                 bar (--units feet, the default: feet and atmospheres, as on
+                 the screen, which always shows feet)
   --lessons      list the lessons that come with the program and exit; play
                  one with --replay NAME
   --help         show this help and exit
   --version      show the version and exit
 Long options may be abbreviated while unambiguous. An option given twice
 counts as given last. An option that does nothing with the others given
-(--fullscreen or --speed with --screenshot, say) is refused.
+(--fullscreen or --speed with --screenshot, say) is refused. One output at
+most goes to standard output, given as '-'.
 
 Keys:
   Down arrow       2 ft deeper (down to 160 ft)

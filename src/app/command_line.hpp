@@ -9,6 +9,7 @@
 
 #include "app/exit_status.hpp"
 #include "dive/real_time_pacer.hpp"
+#include "outputs/units.hpp"
 #include "record/key_log.hpp"
 
 namespace divesim {
@@ -35,6 +36,8 @@ struct ProgramOptions {
   // The numbers and the curves of a replayed dive; empty when not asked for.
   std::string data_path{};    // --data OUT.csv: no window, the dive's state every tick
   std::string plot_path{};    // --plot OUT.svg: no window, the dive's chart
+  std::string report_path{};  // --report OUT.md: no window, the dive's key moments
+  Units units = Units::feet;  // --units: of the numbers, the chart and the report
   bool list_lessons = false;  // --lessons: print the lessons that come with the program
   friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
 };

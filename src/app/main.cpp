@@ -1,6 +1,6 @@
 // The program: the dive, paced in real time, on whichever platform it was built for; or, with
-// --screenshot, --data or --plot, a replayed dive's picture, numbers or chart with no window at
-// all; or, with --lessons, the list of the lessons that come with it.
+// --screenshot, --data, --plot or --report, a replayed dive's picture, numbers, chart or key
+// moments with no window at all; or, with --lessons, the list of the lessons that come with it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,15 +42,17 @@ void run_screenshot(const ProgramOptions& chosen) {
   }
 }
 
-// --data and --plot: the replayed dive's numbers and chart, with no window; a template for the
-// same reason.
+// --data, --plot and --report: the replayed dive's numbers, chart and key moments, with no
+// window; a template for the same reason.
 template <bool writes_files = platform_writes_files>
 void run_dive_files(const ProgramOptions& chosen) {
   if constexpr (writes_files) {
-    write_dive_files({chosen.replay_path, chosen.at_tick, chosen.data_path, chosen.plot_path});
+    write_dive_files({chosen.replay_path, chosen.at_tick, chosen.data_path, chosen.plot_path,
+                      chosen.report_path, chosen.units});
   } else {
     throw Fault(Fault::Kind::failed,
-                "--data and --plot write files, which a web page cannot; the desktop program can");
+                "--data, --plot and --report write files, which a web page cannot; the desktop "
+                "program can");
   }
 }
 
@@ -134,10 +136,12 @@ int run_as_asked(const ProgramOptions& asked) {
     if (!chosen.screenshot_path.empty()) {
       run_screenshot(chosen);
     }
-    if (!chosen.data_path.empty() || !chosen.plot_path.empty()) {
+    const bool dive_files =
+        !chosen.data_path.empty() || !chosen.plot_path.empty() || !chosen.report_path.empty();
+    if (dive_files) {
       run_dive_files(chosen);
     }
-    if (!chosen.screenshot_path.empty() || !chosen.data_path.empty() || !chosen.plot_path.empty()) {
+    if (!chosen.screenshot_path.empty() || dive_files) {
       return exit_status::success;
     }
     return run_dive_on_platform(chosen);

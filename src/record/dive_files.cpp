@@ -13,6 +13,7 @@
 
 #include "record/dive_data.hpp"
 #include "record/dive_plot.hpp"
+#include "record/dive_report.hpp"
 #include "record/key_log_file.hpp"
 #include "record/lesson_folder.hpp"
 #include "record/output_file.hpp"
@@ -42,6 +43,9 @@ void write_dive_files(const DiveFilesRequest& request) {
   if (!request.plot_path.empty()) {
     check_output(request.plot_path, input, request.log_path, "the chart");
   }
+  if (!request.report_path.empty()) {
+    check_output(request.report_path, input, request.log_path, "the report");
+  }
   const CheckedKeyLog log = read_key_log_file(request.log_path);
   const std::uint64_t last_tick = traced_dive_end(request.log_path, log, request.at_tick);
   DiveTrace trace;
@@ -59,15 +63,19 @@ void write_dive_files(const DiveFilesRequest& request) {
     trace = trace_dive(log, request.at_tick, progress ? &*progress : nullptr);
   }
   if (!request.data_path.empty()) {
-    write_output("the dive's data", request.data_path, dive_data_csv(trace));
+    write_output("the dive's data", request.data_path, dive_data_csv(trace, request.units));
   }
-  if (!request.plot_path.empty()) {
-    // A lesson's chart is headed by its title; any other log's by its file name.
+  // A lesson's chart and report are headed by its title; any other log's by its file name.
+  const auto title = [&request] {
     const auto heading = heading_of_file(request.log_path);
-    write_output("the chart", request.plot_path,
-                 dive_plot_svg(
-                     trace, heading ? heading->title
-                                    : std::filesystem::path(request.log_path).filename().string()));
+    return heading ? heading->title : std::filesystem::path(request.log_path).filename().string();
+  };
+  if (!request.plot_path.empty()) {
+    write_output("the chart", request.plot_path, dive_plot_svg(trace, title()));
+  }
+  if (!request.report_path.empty()) {
+    write_output("the report", request.report_path,
+                 dive_report_markdown(trace, title(), {}, request.units));
   }
 }
 

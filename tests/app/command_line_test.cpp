@@ -17,7 +17,8 @@ void PrintTo(const ProgramOptions& o, std::ostream* os) {
       << o.scale << ", record '" << o.record_path << "', replay '" << o.replay_path
       << "', screenshot '" << o.screenshot_path << "', at tick "
       << (o.at_tick ? std::to_string(*o.at_tick) : "none") << ", data '" << o.data_path
-      << "', plot '" << o.plot_path << "'" << (o.list_lessons ? ", lessons" : "") << "}";
+      << "', plot '" << o.plot_path << "', report '" << o.report_path << "', units "
+      << units_name(o.units) << (o.list_lessons ? ", lessons" : "") << "}";
 }
 
 namespace {
@@ -100,17 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{
             {"--replay", "d.keys", "--screenshot", "out.png", "--at-tick", "0", "--scale", "3"},
             {.scale = 3, .replay_path = "d.keys", .screenshot_path = "out.png", .at_tick = 0}},
-        GoodCase{{"--rep", "d.keys", "--scr", "o.png", "--at", "100000000"},
+        GoodCase{{"--repl", "d.keys", "--scr", "o.png", "--at", "100000000"},
                  {.replay_path = "d.keys", .screenshot_path = "o.png", .at_tick = 100'000'000}},
         // The numbers and the chart of a dive, and the lessons.
         GoodCase{
             {"--replay", "stop-at-100", "--data", "d.csv", "--plot=-", "--at-tick", "90"},
             {.replay_path = "stop-at-100", .at_tick = 90, .data_path = "d.csv", .plot_path = "-"}},
-        GoodCase{{"--rep", "d", "--da", "-", "--pl", "p.svg", "--scr", "s.png"},
+        GoodCase{{"--repl", "d", "--da", "-", "--pl", "p.svg", "--scr", "s.png"},
                  {.replay_path = "d",
                   .screenshot_path = "s.png",
                   .data_path = "-",
                   .plot_path = "p.svg"}},
+        // The key moments, and the units of the numbers, the chart and the report.
+        GoodCase{{"--replay", "d", "--report", "-"}, {.replay_path = "d", .report_path = "-"}},
+        GoodCase{{"--repo=r.md", "--repl", "d", "--at-tick", "5", "--data", "-"},
+                 {.replay_path = "d", .at_tick = 5, .data_path = "-", .report_path = "r.md"}},
+        GoodCase{{"--replay", "d", "--data", "d.csv", "--units", "metric"},
+                 {.replay_path = "d", .data_path = "d.csv", .units = Units::metric}},
+        GoodCase{{"--replay", "d", "--plot", "p.svg", "--un=metric", "--units", "feet"},
+                 {.replay_path = "d", .plot_path = "p.svg"}},
+        GoodCase{{"--replay", "d", "--plot", "p.svg", "--units", "feet"},
+                 {.replay_path = "d", .plot_path = "p.svg"}},
+        GoodCase{{"--replay", "d", "--report", "r.md", "--screenshot", "s.png", "--units=metric"},
+                 {.replay_path = "d",
+                  .screenshot_path = "s.png",
+                  .report_path = "r.md",
+                  .units = Units::metric}},
         GoodCase{{"--les"}, {.list_lessons = true}}));
 
 struct BadCase {
@@ -168,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--record"}, "option '--record' needs a value"},
         BadCase{{"--record="}, "option '--record' needs a file name"},
         BadCase{{"--replay", ""}, "option '--replay' needs a file name"},
-        BadCase{{"--at-tick", "5"}, "--at-tick goes with --screenshot, --data or --plot"},
+        BadCase{{"--at-tick", "5"}, "--at-tick goes with --screenshot, --data, --plot or --report"},
+        BadCase{{"--rep", "dive.keys"}, "option '--rep' is ambiguous"},
         BadCase{{"--screenshot", "out.png"},
                 "--screenshot needs a key log to replay: --replay FILE"},
         BadCase{{"--replay", "d", "--screenshot", "o.png", "--record", "r"},
@@ -202,6 +219,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "only one of --data, --plot can go to standard output ('-')"},
         BadCase{{"--replay", "d", "--data", "-", "--screenshot", "-", "--plot", "p.svg"},
                 "only one of --screenshot, --data, --plot can go to standard output ('-')"},
+        BadCase{{"--replay", "d", "--report", "-", "--data", "-"},
+                "only one of --data, --report can go to standard output ('-')"},
+        BadCase{{"--report", "r.md"}, "--report needs a key log to replay: --replay FILE"},
+        BadCase{{"--replay", "d", "--report", "r.md", "--speed", "5"},
+                "--speed does not go with --report, which replays the dive unpaced"},
+        BadCase{{"--report="}, "option '--report' needs a file name"},
+        BadCase{{"--units", "metric"},
+                "--units goes with --data, --plot or --report; the screen and its picture stay in "
+                "feet"},
+        BadCase{{"--replay", "d", "--screenshot", "s.png", "--units", "metric"},
+                "--units goes with --data, --plot or --report; the screen and its picture stay in "
+                "feet"},
+        BadCase{{"--replay", "d", "--units", "feet"},
+                "--units goes with --data, --plot or --report; the screen and its picture stay in "
+                "feet"},
+        BadCase{{"--replay", "d", "--data", "-", "--units", "metres"},
+                "--units takes 'feet' or 'metric', not 'metres'"},
+        BadCase{{"--replay", "d", "--data", "-", "--units="},
+                "--units takes 'feet' or 'metric', not ''"},
+        BadCase{{"--units"}, "option '--units' needs a value"},
+        BadCase{{"--replay", "d", "--plot", "p.svg", "--data", "-", "--units", "metric"},
+                "--units metric does not go with --plot yet: the chart is drawn in feet and "
+                "atmospheres"},
         BadCase{{"--data"}, "option '--data' needs a value"},
         BadCase{{"--plot="}, "option '--plot' needs a file name"},
         BadCase{{"--lessons=all"}, "option '--lessons' takes no value"},
@@ -244,14 +284,19 @@ TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
 
 TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
   const std::string text = help_text();
-  for (const char* expected : {"--speed N",      "--fullscreen",  "--scale K",
-                               "--record FILE",  "--replay FILE", "--screenshot OUT.png",
-                               "--at-tick N",    "--help",        "--data OUT.csv",
-                               "--plot OUT.svg", "--lessons",     "--replay NAME",
-                               "--version",      "default 20",    "Down arrow",
-                               "Up arrow",       "Left arrow",    "Right arrow",
-                               "F11, Alt+Enter", "Exit status:",  "  0  ",
-                               "  1  ",          "  2  ",         "not a dive planner"}) {
+  for (const char* expected : {"--speed N",       "--fullscreen",
+                               "--scale K",       "--record FILE",
+                               "--replay FILE",   "--screenshot OUT.png",
+                               "--at-tick N",     "--help",
+                               "--data OUT.csv",  "--plot OUT.svg",
+                               "--lessons",       "--replay NAME",
+                               "--report OUT.md", "--units metric",
+                               "--version",       "default 20",
+                               "Down arrow",      "Up arrow",
+                               "Left arrow",      "Right arrow",
+                               "F11, Alt+Enter",  "Exit status:",
+                               "  0  ",           "  1  ",
+                               "  2  ",           "not a dive planner"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');

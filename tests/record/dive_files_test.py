@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The program's --data, --plot and --lessons as a user runs them, read back as a spreadsheet
-would read the CSV (Python's csv module) and as xmllint reads the SVG.
+"""The program's --data, --plot, --report and --lessons as a user runs them, read back as a
+spreadsheet would read the CSV (Python's csv module) and as xmllint reads the SVG.
 
 Usage: dive_files_test.py DIVESIM XMLLINT LESSONS_DIR
 """
@@ -65,9 +65,11 @@ with tempfile.TemporaryDirectory() as work:
 
     # A lesson by its name, where no file of that name is: its whole dive, to the pause at 1615.
     data, plot = os.path.join(work, "d.csv"), os.path.join(work, "p.svg")
-    made = run("--replay", "stop-at-100", "--data", data, "--plot", plot, cwd=work)
+    report = os.path.join(work, "r.md")
+    made = run("--replay", "stop-at-100", "--data", data, "--plot", plot, "--report", report,
+               cwd=work)
     check(made.returncode == 0 and made.stdout == b"" and made.stderr == b"",
-          f"--data --plot: status {made.returncode} {made.stderr!r}")
+          f"--data --plot --report: status {made.returncode} {made.stderr!r}")
     with open(data, "rb") as file:
         rows = spreadsheet_rows(file.read(), "stop-at-100")
     check(len(rows) == 1615, f"stop-at-100 has {len(rows)} rows, not 1615")
@@ -76,6 +78,33 @@ with tempfile.TemporaryDirectory() as work:
               f"stop-at-100 ends at {rows[-1]}")
     linted = subprocess.run([xmllint, "--noout", plot], capture_output=True)
     check(linted.returncode == 0, f"xmllint: {linted.stderr!r}")
+    # The report, headed by the lesson's title; its stop and its length are the CSV's.
+    with open(report, encoding="utf-8") as file:
+        report_lines = file.read().splitlines()
+    check(report_lines[:1] == ["# Key moments: Held at 100 ft until a stop is needed"],
+          f"report heading {report_lines[:1]}")
+    cells = {line.split(" | ")[0].removeprefix("| "): line.removesuffix(" |").split(" | ")[1:]
+             for line in report_lines[4:]}
+    stop_row = next((row for row in rows if row[11] != ""), None)
+    check(stop_row is not None and cells.get("Stop first needed") ==
+          [stop_row[0], stop_row[1], stop_row[11] + " ft"],
+          f"report stop {cells.get('Stop first needed')}, the CSV's first stop row {stop_row}")
+    check(rows and cells.get("Dive length") == [rows[-1][0], rows[-1][1], ""],
+          f"report length {cells.get('Dive length')}")
+
+    # In metres and bar: the header says so, the minutes stay, the depths are converted.
+    metric = run("--replay", "stop-at-100", "--data", "-", "--units", "metric", cwd=work)
+    metric_records = list(csv.reader(io.StringIO(metric.stdout.decode("ascii"), newline="")))
+    check(metric.returncode == 0 and metric_records[:1] == [[
+        name.replace("_ft", "_m").replace("_atm", "_bar") for name in HEADER]],
+        f"--units metric: status {metric.returncode}, header {metric_records[:1]}")
+    check(len(metric_records) == len(rows) + 1 and metric_records[-1][1] == rows[-1][1]
+          and metric_records[-1][2] == "9.144" and metric_records[-1][11] == "3.048",
+          f"--units metric ends at {metric_records[-1:]}")
+    metric_report = run("--replay", "stop-at-100", "--report", "-", "--units", "metric", cwd=work)
+    check(metric_report.returncode == 0 and
+          b"| Stop first needed | 1387 | 23.116667 | 3.048 m |\n" in metric_report.stdout,
+          f"--report - --units metric: {metric_report.returncode} {metric_report.stdout[-300:]!r}")
 
     # Up to a tick, to standard output.
     upto = run("--replay", "stop-at-100", "--data", "-", "--at-tick", "600", cwd=work)
@@ -95,6 +124,10 @@ with tempfile.TemporaryDirectory() as work:
          "divesim: no file 'no-such-lesson' and no lesson of that name"),
         (["--replay", "stop-at-100", "--data", "stop-at-100"], 2, "divesim: "),
         (["--replay", "stop-at-100", "--plot", work], 1, "divesim: "),
+        (["--replay", "stop-at-100", "--report", "stop-at-100"], 2, "divesim: "),
+        (["--replay", "stop-at-100", "--report", work], 1, "divesim: "),
+        (["--replay", "stop-at-100", "--report", "x.md", "--units", "inches"], 2,
+         "divesim: --units takes 'feet' or 'metric', not 'inches'"),
         (["--replay", "stop-at-100", "--data", "late.csv", "--at-tick", "99999"], 2,
          "divesim: stop-at-100: the log ends in the pause that tick 9 began"),
     ]
@@ -109,7 +142,7 @@ with tempfile.TemporaryDirectory() as work:
                                   stdout=appended, stderr=subprocess.PIPE, timeout=60)
     check(into_log.returncode == 2 and one_line(into_log.stderr),
           f"--data - into the log: status {into_log.returncode}, {into_log.stderr!r}")
-    for left in ("x.csv", "late.csv"):
+    for left in ("x.csv", "late.csv", "x.md"):
         check(not os.path.exists(os.path.join(work, left)), f"{left} was written")
     with open(os.path.join(work, "stop-at-100"), encoding="ascii") as own:
         check(own.read().startswith("divesim-key-log 1\n"), "the log was written over")
