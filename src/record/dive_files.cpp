@@ -75,7 +75,7 @@ void write_dive_files(const DiveFilesRequest& request) {
   }
   if (!request.report_path.empty()) {
     write_output("the report", request.report_path,
-                 dive_report_markdown(trace, title(), {}, request.units));
+                 dive_report_markdown(trace, title(), log.log.captions, request.units));
   }
 }
 

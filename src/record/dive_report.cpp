@@ -70,7 +70,7 @@ std::string markdown_cell_text(const std::string& text) {
 }
 
 std::string dive_report_markdown(const DiveTrace& trace, const std::string& title,
-                                 const std::vector<ReportCaption>& captions, Units units) {
+                                 const std::vector<Caption>& captions, Units units) {
   const std::string depth_unit_text(depth_unit(units));
   const auto depth_text = [&](float depth_ft) {
     return shortest_float_text(depth_in(units, depth_ft)) + " " + depth_unit_text;
@@ -131,7 +131,7 @@ std::string dive_report_markdown(const DiveTrace& trace, const std::string& titl
 
   // Numbered as the chart numbers its marks on the time axis.
   int number = 0;
-  for (const ReportCaption& caption : captions) {
+  for (const Caption& caption : captions) {
     if (caption.tick >= 1 && caption.tick <= last_tick) {
       table.row("Caption " + std::to_string(++number), caption.tick,
                 markdown_cell_text(caption.text));

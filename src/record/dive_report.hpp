@@ -27,21 +27,16 @@
 
 #include "outputs/units.hpp"
 #include "record/dive_data.hpp"
+#include "record/key_log.hpp"
 #include "record/key_timeline.hpp"
 
 namespace divesim {
 
-// A caption of the log: the tick it belongs to and its text, one line.
-struct ReportCaption {
-  std::uint64_t tick = 0;
-  std::string text;
-};
-
-// The report of `trace`, headed by `title` (the lesson's title, the log's name), as Markdown
-// text with LF line ends. Captions after the dive's last tick are left out.
+// The report of `trace`, headed by `title` (the lesson's title, the log's name), with the log's
+// `captions`, as Markdown text with LF line ends. Captions after the dive's last tick (a dive
+// traced only up to a tick) are left out.
 std::string dive_report_markdown(const DiveTrace& trace, const std::string& title,
-                                 const std::vector<ReportCaption>& captions,
-                                 Units units = Units::feet);
+                                 const std::vector<Caption>& captions, Units units = Units::feet);
 
 // A compartment's share of its brim in tenths of a percent, rounded down: 1000 times the tension
 // over the surfacing ratio, in double from the two floats. The report writes 1043 as "104.3 %".

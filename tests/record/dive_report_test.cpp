@@ -121,7 +121,7 @@ ParsedReport parsed(const std::string& report) {
 // `rows_atm` the same dive in the default units, for the shares of the brims.
 std::vector<ReportRow> derived_rows(const std::vector<CsvRow>& rows,
                                     const std::vector<CsvRow>& rows_atm, Units units,
-                                    const std::vector<ReportCaption>& captions) {
+                                    const std::vector<Caption>& captions) {
   const std::string depth_column = units == Units::metric ? "depth_m" : "depth_ft";
   const std::string stop_column = units == Units::metric ? "stop_depth_m" : "stop_depth_ft";
   const std::string unit = units == Units::metric ? " m" : " ft";
@@ -183,7 +183,7 @@ std::vector<ReportRow> derived_rows(const std::vector<CsvRow>& rows,
   expected.push_back(rows.empty() ? ReportRow{"Dive length", "0", "0", ""}
                                   : at(rows.size() - 1, "Dive length", ""));
   int number = 0;
-  for (const ReportCaption& caption : captions) {
+  for (const Caption& caption : captions) {
     if (caption.tick >= 1 && caption.tick <= rows.size()) {
       expected.push_back(at(caption.tick - 1, "Caption " + std::to_string(++number),
                             markdown_cell_text(caption.text)));
@@ -193,7 +193,7 @@ std::vector<ReportRow> derived_rows(const std::vector<CsvRow>& rows,
 }
 
 // `report` against the rows derived from the CSVs of the same trace.
-void expect_derived(const DiveTrace& trace, Units units, const std::vector<ReportCaption>& captions,
+void expect_derived(const DiveTrace& trace, Units units, const std::vector<Caption>& captions,
                     const std::string& title) {
   const ParsedReport report = parsed(dive_report_markdown(trace, title, captions, units));
   EXPECT_EQ(report.heading, "# Key moments: " + markdown_cell_text(title));
@@ -224,8 +224,10 @@ TEST_P(LessonReport, EveryNumberIsOneTheDivesCsvHolds) {
       read_key_log_file(std::string(DIVESIM_LESSONS_DIR) + "/" + c.name + ".keys");
   const DiveTrace trace = trace_dive(log);
   ASSERT_FALSE(trace.ticks.empty());
-  expect_derived(trace, c.units, {{30, "Down at 2 ft a tick | watch *the* 5-minute bucket"}},
-                 c.name);
+  // The lesson's own captions, and one with markup of its own.
+  std::vector<Caption> captions = log.log.captions;
+  captions.push_back({30, "Down at 2 ft a tick | watch *the* 5-minute bucket"});
+  expect_derived(trace, c.units, captions, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, LessonReport,
@@ -311,12 +313,24 @@ TEST(DiveReport, FullMeansAtTheBrimAndTheShareIsRoundedDown) {
 TEST(DiveReport, CaptionsWithinTheDiveAreNumberedInOrderAndTheLaterOnesLeftOut) {
   const DiveTrace trace = trace_dive(checked("page 1 space\npage 2 space\ntick 10 left\n"));
   ASSERT_EQ(trace.ticks.size(), 10U);
-  const std::vector<ReportCaption> captions{{1, "first"}, {10, "the last tick"}, {11, "after"}};
+  const std::vector<Caption> captions{{1, "first"}, {10, "the last tick"}, {11, "after"}};
   expect_derived(trace, Units::feet, captions, "x.keys");
   const ParsedReport report = parsed(dive_report_markdown(trace, "x.keys", captions));
   ASSERT_EQ(report.rows.size(), 12U);
   EXPECT_EQ(report.rows[10], (ReportRow{"Caption 1", "1", "0.016666668", "first"}));
   EXPECT_EQ(report.rows[11], (ReportRow{"Caption 2", "10", "0.16666667", "the last tick"}));
+}
+
+TEST(DiveReport, TheCaptionsOfALogAreItsRows) {
+  const CheckedKeyLog log = checked(
+      "page 1 space\npage 2 space\ntick 3 down\n# caption tick 3: Going down.\ntick 8 left\n"
+      "# caption tick 8: Paused | at 2 ft.\n");
+  ASSERT_EQ(log.log.captions.size(), 2U);
+  const ParsedReport report =
+      parsed(dive_report_markdown(trace_dive(log), "x.keys", log.log.captions));
+  ASSERT_EQ(report.rows.size(), 12U);
+  EXPECT_EQ(report.rows[10], (ReportRow{"Caption 1", "3", "0.05", "Going down."}));
+  EXPECT_EQ(report.rows[11], (ReportRow{"Caption 2", "8", "0.13333334", "Paused \\| at 2 ft."}));
 }
 
 TEST(DiveReport, MarkupInATextIsEscapedAndALineStaysOneLine) {
