@@ -185,7 +185,8 @@ std::vector<ReportRow> derived_rows(const std::vector<CsvRow>& rows,
   int number = 0;
   for (const Caption& caption : captions) {
     if (caption.tick >= 1 && caption.tick <= rows.size()) {
-      expected.push_back(at(caption.tick - 1, "Caption " + std::to_string(++number),
+      expected.push_back(at(static_cast<std::size_t>(caption.tick - 1),
+                            "Caption " + std::to_string(++number),
                             markdown_cell_text(caption.text)));
     }
   }
