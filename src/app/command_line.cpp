@@ -37,10 +37,11 @@ enum OptionId : int {
   plot,
   report,
   units,
+  compare,
   lessons
 };
 
-constexpr std::array<option, 15> long_options{{
+constexpr std::array<option, 16> long_options{{
     {"help", no_argument, nullptr, help},
     {"version", no_argument, nullptr, version},
     {"speed", required_argument, nullptr, speed},
@@ -54,6 +55,7 @@ constexpr std::array<option, 15> long_options{{
     {"plot", required_argument, nullptr, plot},
     {"report", required_argument, nullptr, report},
     {"units", required_argument, nullptr, units},
+    {"compare", required_argument, nullptr, compare},
     {"lessons", no_argument, nullptr, lessons},
     {nullptr, 0, nullptr, 0},
 }};
@@ -120,6 +122,8 @@ std::string& file_option(ProgramOptions& options, int id) {
       return options.plot_path;
     case report:
       return options.report_path;
+    case compare:
+      return options.compare_path;
     default:
       break;
   }
@@ -224,6 +228,18 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
     return std::nullopt;
   }
   const std::string outputs = headless_outputs(options);
+  // The second dive is drawn on the chart alone; the picture and the numbers are one dive's.
+  if (!options.compare_path.empty()) {
+    if (options.plot_path.empty()) {
+      return std::string("--compare goes with --plot, the chart that draws both dives");
+    }
+    ProgramOptions without_chart = options;
+    without_chart.plot_path.clear();
+    const std::string one_dive = headless_outputs(without_chart);
+    if (!one_dive.empty()) {
+      return "--compare does not go with " + one_dive + ", which shows one dive";
+    }
+  }
   if (options.at_tick && outputs.empty()) {
     return "--at-tick goes with --screenshot, --data, --plot or --report";
   }
@@ -309,6 +325,7 @@ CommandLine parse_command_line(std::span<char* const> arguments) {
       case data:
       case plot:
       case report:
+      case compare:
         if (value.empty()) {
           return fault("option '--" + std::string(name_of(id)) + "' needs a file name");
         }
@@ -380,6 +397,8 @@ Options:
   --units metric with --data or --report: depths in metres and pressures in
                  bar (--units feet, the default: feet and atmospheres, as on
                  the screen, which always shows feet)
+  --compare FILE with --plot: draw the dive of the key log FILE (or the lesson
+                 of that name) on the same chart, dashed
   --lessons      list the lessons that come with the program and exit; play
                  one with --replay NAME
   --help         show this help and exit

@@ -34,11 +34,12 @@ struct ProgramOptions {
   std::string screenshot_path{};           // --screenshot OUT.png: no window, the picture only
   std::optional<std::uint64_t> at_tick{};  // --at-tick N: the picture after tick N
   // The numbers and the curves of a replayed dive; empty when not asked for.
-  std::string data_path{};    // --data OUT.csv: no window, the dive's state every tick
-  std::string plot_path{};    // --plot OUT.svg: no window, the dive's chart
-  std::string report_path{};  // --report OUT.md: no window, the dive's key moments
-  Units units = Units::feet;  // --units: of the numbers, the chart and the report
-  bool list_lessons = false;  // --lessons: print the lessons that come with the program
+  std::string data_path{};     // --data OUT.csv: no window, the dive's state every tick
+  std::string plot_path{};     // --plot OUT.svg: no window, the dive's chart
+  std::string report_path{};   // --report OUT.md: no window, the dive's key moments
+  std::string compare_path{};  // --compare FILE: with --plot, a second dive on the same chart
+  Units units = Units::feet;   // --units: of the numbers, the chart and the report
+  bool list_lessons = false;   // --lessons: print the lessons that come with the program
   friend bool operator==(const ProgramOptions&, const ProgramOptions&) = default;
 };
 

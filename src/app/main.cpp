@@ -48,7 +48,7 @@ template <bool writes_files = platform_writes_files>
 void run_dive_files(const ProgramOptions& chosen) {
   if constexpr (writes_files) {
     write_dive_files({chosen.replay_path, chosen.at_tick, chosen.data_path, chosen.plot_path,
-                      chosen.report_path, chosen.units});
+                      chosen.report_path, chosen.units, chosen.compare_path});
   } else {
     throw Fault(Fault::Kind::failed,
                 "--data, --plot and --report write files, which a web page cannot; the desktop "
@@ -76,6 +76,9 @@ ProgramOptions run_lesson_lookup(ProgramOptions chosen) {
   if constexpr (writes_files) {
     if (!chosen.replay_path.empty()) {
       chosen.replay_path = replay_path_for(chosen.replay_path);
+    }
+    if (!chosen.compare_path.empty()) {
+      chosen.compare_path = replay_path_for(chosen.compare_path);
     }
   }
   return chosen;

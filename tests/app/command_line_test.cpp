@@ -17,8 +17,9 @@ void PrintTo(const ProgramOptions& o, std::ostream* os) {
       << o.scale << ", record '" << o.record_path << "', replay '" << o.replay_path
       << "', screenshot '" << o.screenshot_path << "', at tick "
       << (o.at_tick ? std::to_string(*o.at_tick) : "none") << ", data '" << o.data_path
-      << "', plot '" << o.plot_path << "', report '" << o.report_path << "', units "
-      << units_name(o.units) << (o.list_lessons ? ", lessons" : "") << "}";
+      << "', plot '" << o.plot_path << "', report '" << o.report_path << "', compare '"
+      << o.compare_path << "', units " << units_name(o.units) << (o.list_lessons ? ", lessons" : "")
+      << "}";
 }
 
 namespace {
@@ -127,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                   .screenshot_path = "s.png",
                   .report_path = "r.md",
                   .units = Units::metric}},
+        // A second dive on the chart.
+        GoodCase{{"--replay", "a", "--plot", "p.svg", "--compare", "b"},
+                 {.replay_path = "a", .plot_path = "p.svg", .compare_path = "b"}},
+        GoodCase{{"--comp=b.keys", "--at-tick", "9", "--replay", "a", "--plot", "-"},
+                 {.replay_path = "a", .at_tick = 9, .plot_path = "-", .compare_path = "b.keys"}},
         GoodCase{{"--les"}, {.list_lessons = true}}));
 
 struct BadCase {
@@ -242,6 +248,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--replay", "d", "--plot", "p.svg", "--data", "-", "--units", "metric"},
                 "--units metric does not go with --plot yet: the chart is drawn in feet and "
                 "atmospheres"},
+        BadCase{{"--replay", "a", "--compare", "b"},
+                "--compare goes with --plot, the chart that draws both dives"},
+        BadCase{{"--replay", "a", "--compare", "b", "--data", "-"},
+                "--compare goes with --plot, the chart that draws both dives"},
+        BadCase{{"--replay", "a", "--compare", "b", "--plot", "p.svg", "--data", "-"},
+                "--compare does not go with --data, which shows one dive"},
+        BadCase{{"--replay", "a", "--compare", "b", "--plot", "p.svg", "--report", "-"},
+                "--compare does not go with --report, which shows one dive"},
+        BadCase{{"--replay", "a", "--compare", "b", "--plot", "p.svg", "--screenshot", "s.png"},
+                "--compare does not go with --screenshot, which shows one dive"},
+        BadCase{{"--compare", "b", "--plot", "p.svg"},
+                "--plot needs a key log to replay: --replay FILE"},
+        BadCase{{"--replay", "a", "--plot", "p.svg", "--compare="},
+                "option '--compare' needs a file name"},
+        BadCase{{"--compare", "b", "--lessons"},
+                "--compare does not go with --lessons, which only lists the lessons"},
         BadCase{{"--data"}, "option '--data' needs a value"},
         BadCase{{"--plot="}, "option '--plot' needs a file name"},
         BadCase{{"--lessons=all"}, "option '--lessons' takes no value"},
@@ -284,19 +306,15 @@ TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
 
 TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
   const std::string text = help_text();
-  for (const char* expected : {"--speed N",       "--fullscreen",
-                               "--scale K",       "--record FILE",
-                               "--replay FILE",   "--screenshot OUT.png",
-                               "--at-tick N",     "--help",
-                               "--data OUT.csv",  "--plot OUT.svg",
-                               "--lessons",       "--replay NAME",
-                               "--report OUT.md", "--units metric",
-                               "--version",       "default 20",
-                               "Down arrow",      "Up arrow",
-                               "Left arrow",      "Right arrow",
-                               "F11, Alt+Enter",  "Exit status:",
-                               "  0  ",           "  1  ",
-                               "  2  ",           "not a dive planner"}) {
+  for (const char* expected : {"--speed N",       "--fullscreen",   "--scale K",
+                               "--record FILE",   "--replay FILE",  "--screenshot OUT.png",
+                               "--at-tick N",     "--help",         "--data OUT.csv",
+                               "--plot OUT.svg",  "--lessons",      "--replay NAME",
+                               "--report OUT.md", "--units metric", "--compare FILE",
+                               "--version",       "default 20",     "Down arrow",
+                               "Up arrow",        "Left arrow",     "Right arrow",
+                               "F11, Alt+Enter",  "Exit status:",   "  0  ",
+                               "  1  ",           "  2  ",          "not a dive planner"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');
