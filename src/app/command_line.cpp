@@ -247,9 +247,6 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
       options.report_path.empty()) {
     return "--units goes with --data, --plot or --report; the screen and its picture stay in feet";
   }
-  if (options.units == Units::metric && !options.plot_path.empty()) {
-    return "--units metric does not go with --plot yet: the chart is drawn in feet and atmospheres";
-  }
   if (outputs.empty()) {
     return std::nullopt;
   }
@@ -394,8 +391,8 @@ Options:
                  to OUT.md as a Markdown table: when each bucket is first
                  full, the stop, the fewest minutes remaining, the deepest
                  point, the length and the captions
-  --units metric with --data or --report: depths in metres and pressures in
-                 bar (--units feet, the default: feet and atmospheres, as on
+  --units metric with --data, --plot or --report: depths in metres and
+                 pressures in bar (--units feet, the default: feet and atmospheres, as on
                  the screen, which always shows feet)
   --compare FILE with --plot: draw the dive of the key log FILE (or the lesson
                  of that name) on the same chart, dashed

@@ -114,11 +114,13 @@ void write_dive_files(const DiveFilesRequest& request) {
   }
   if (!request.plot_path.empty()) {
     const ChartDive dive{trace, chart_name(request.log_path), chart_captions(log.log)};
-    write_output("the chart", request.plot_path,
-                 compared ? comparison_plot_svg(
-                                dive, {std::move(compared_trace), chart_name(request.compare_path),
-                                       chart_captions(compared->log)})
-                          : dive_plot_svg(dive));
+    write_output(
+        "the chart", request.plot_path,
+        compared ? comparison_plot_svg(dive,
+                                       {std::move(compared_trace), chart_name(request.compare_path),
+                                        chart_captions(compared->log)},
+                                       request.units)
+                 : dive_plot_svg(dive, request.units));
   }
   if (!request.report_path.empty()) {
     write_output(

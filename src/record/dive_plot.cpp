@@ -39,6 +39,8 @@ constexpr double right_label_spacing_px = 20.0;
 
 constexpr double deepest_shown_ft = 160.0;
 constexpr double depth_grid_ft = 40.0;
+constexpr double deepest_shown_m = 50.0;  // 160 ft are 48.8 m
+constexpr double depth_grid_m = 10.0;
 constexpr double most_minutes_shown = 180.0;
 constexpr double minutes_grid = 60.0;
 constexpr double full_share_pct = 100.0;
@@ -454,12 +456,12 @@ struct DiveCurves {
   struct FirstFull {
     std::size_t index = 0;
     double x = 0.0;
-    double tension_atm = 0.0;
+    double tension = 0.0;  // in the chart's units
     double share_pct = 0.0;
   };
   std::vector<FirstFull> first_full;
   std::optional<double> latched_x;
-  float latched_stop_ft = 0.0F;
+  float latched_stop = 0.0F;  // the stop depth there, in the chart's units
 };
 
 double share_of_brim_pct(float tension, const Compartment& compartment) {
@@ -467,15 +469,26 @@ double share_of_brim_pct(float tension, const Compartment& compartment) {
          full_share_pct;
 }
 
-DiveCurves curves_of(const DiveTrace& trace, const TimeAxis& time, const Panel& depth,
-                     const Panel* tension, const Panel& share, const Panel& minutes) {
+// Depths and pressures in the chart's units, each converted once from the dive's float.
+struct InUnits {
+  Units units = Units::feet;
+  [[nodiscard]] double depth(float depth_ft) const { return depth_in(units, depth_ft); }
+  [[nodiscard]] double pressure(float pressure_atm) const {
+    return pressure_in(units, pressure_atm);
+  }
+};
+
+DiveCurves curves_of(const DiveTrace& trace, const InUnits& in, const TimeAxis& time,
+                     const Panel& depth, const Panel* tension, const Panel& share,
+                     const Panel& minutes) {
   DiveCurves curves;
   // The depth in force during tick t is drawn from the second before it, as the screen plots it.
   curves.depth.push_back({time.x(0.0), depth.y(0.0)});
   for (std::size_t i = 0; i < compartment_count; ++i) {
     const Compartment& compartment = trace.start.at(i);
     if (tension != nullptr) {
-      curves.tension.at(i).push_back({time.x(0.0), tension->y(compartment.tension_atm)});
+      curves.tension.at(i).push_back(
+          {time.x(0.0), tension->y(in.pressure(compartment.tension_atm))});
     }
     curves.share.at(i).push_back(
         {time.x(0.0), share.y(share_of_brim_pct(compartment.tension_atm, compartment))});
@@ -484,28 +497,28 @@ DiveCurves curves_of(const DiveTrace& trace, const TimeAxis& time, const Panel& 
   for (const TickSample& sample : trace.ticks) {
     const auto seconds = static_cast<double>(sample.tick);
     const double x = time.x(seconds);
-    curves.depth.push_back({time.x(seconds - 1.0), depth.y(sample.depth_ft)});
-    curves.depth.push_back({x, depth.y(sample.depth_ft)});
+    curves.depth.push_back({time.x(seconds - 1.0), depth.y(in.depth(sample.depth_ft))});
+    curves.depth.push_back({x, depth.y(in.depth(sample.depth_ft))});
     for (std::size_t i = 0; i < compartment_count; ++i) {
       const Compartment& compartment = trace.start.at(i);
       const float value = sample.tension_atm.at(i);
       const double pct = share_of_brim_pct(value, compartment);
       if (tension != nullptr) {
-        curves.tension.at(i).push_back({x, tension->y(value)});
+        curves.tension.at(i).push_back({x, tension->y(in.pressure(value))});
       }
       curves.share.at(i).push_back({x, share.y(pct)});
       // Full as the model has it: a tension that has reached its brim.
       if (!full.at(i) && value >= compartment.surfacing_ratio) {
         full.at(i) = true;
-        curves.first_full.push_back({i, x, static_cast<double>(value), pct});
+        curves.first_full.push_back({i, x, in.pressure(value), pct});
       }
     }
     if (sample.stop_latched) {
       if (!curves.latched_x) {
         curves.latched_x = x;
-        curves.latched_stop_ft = sample.stop_depth_ft;
+        curves.latched_stop = depth_in(in.units, sample.stop_depth_ft);
       }
-      curves.stop.push_back({x, depth.y(sample.stop_depth_ft)});
+      curves.stop.push_back({x, depth.y(in.depth(sample.stop_depth_ft))});
     } else {
       curves.minutes.push_back(
           {x, minutes.y(std::min(static_cast<double>(sample.time_left_min), most_minutes_shown))});
@@ -550,7 +563,7 @@ std::string right_labels(std::vector<RightLabel> labels, const Panel& panel) {
 // The chart, built from the top down: `y` is where the next part begins.
 class ChartWriter {
  public:
-  explicit ChartWriter(std::span<const ChartDive* const> dives) : dives_(dives) {
+  ChartWriter(std::span<const ChartDive* const> dives, Units units) : dives_(dives), in_{units} {
     double end_s = 0.0;
     for (const ChartDive* dive : dives_) {
       if (!dive->trace.ticks.empty()) {
@@ -582,10 +595,10 @@ class ChartWriter {
       const bool second = d == 1;
       const std::string_view dashes = second ? second_dive_dashes : "";
       const Panel& share = shares.at(d);
-      const DiveCurves curves =
-          curves_of(dives_[d]->trace, time_, depth, tension ? &*tension : nullptr, share, minutes);
+      const DiveCurves curves = curves_of(dives_[d]->trace, in_, time_, depth,
+                                          tension ? &*tension : nullptr, share, minutes);
       if (curves.latched_x) {
-        latch(*curves.latched_x, curves.latched_stop_ft, depth.top, minutes, second);
+        latch(*curves.latched_x, curves.latched_stop, depth.top, minutes, second);
       }
       body_ += polyline(curves.depth, "curve", ink, dashes, curve_width);
       if (!curves.stop.empty()) {
@@ -603,7 +616,7 @@ class ChartWriter {
       }
       for (const DiveCurves::FirstFull& full : curves.first_full) {
         if (tension) {
-          body_ += mark(full.index, {full.x, tension->y(full.tension_atm)});
+          body_ += mark(full.index, {full.x, tension->y(full.tension)});
         }
         body_ += mark(full.index, {full.x, share.y(full.share_pct)});
       }
@@ -710,21 +723,23 @@ class ChartWriter {
   }
 
   Panel depth_panel() {
-    return panel(dives_.size() > 1 ? "Depth (ft), and the stop depth once one is needed"
-                                   : "Depth (ft), and the stop depth once one is needed",
-                 depth_panel_px, 0.0, deepest_shown_ft, true, depth_grid_ft);
+    const bool metric = in_.units == Units::metric;
+    return panel(
+        "Depth (" + std::string(depth_unit(in_.units)) + "), and the stop depth once one is needed",
+        depth_panel_px, 0.0, metric ? deepest_shown_m : deepest_shown_ft, true,
+        metric ? depth_grid_m : depth_grid_ft);
   }
 
   Panel tension_panel() {
     const DiveTrace& trace = dives_[0]->trace;
     double highest = 1.0;
     for (const Compartment& compartment : trace.start) {
-      highest = std::max({highest, static_cast<double>(compartment.surfacing_ratio),
-                          static_cast<double>(compartment.tension_atm)});
+      highest = std::max({highest, in_.pressure(compartment.surfacing_ratio),
+                          in_.pressure(compartment.tension_atm)});
     }
     for (const TickSample& sample : trace.ticks) {
       for (const float tension : sample.tension_atm) {
-        highest = std::max(highest, static_cast<double>(tension));
+        highest = std::max(highest, in_.pressure(tension));
       }
     }
     constexpr double grid_atm = 0.5;
@@ -732,11 +747,12 @@ class ChartWriter {
     const double top = std::ceil((highest + (grid_atm / 2.0)) / grid_atm) * grid_atm;
     const double step = value_step(top - 1.0, tension_panel_px, grid_atm);
     const double shown_top = 1.0 + (std::ceil((top - 1.0) / step) * step);
-    Panel p = panel("Tension (atm), and each bucket's brim", tension_panel_px, 1.0, shown_top,
-                    false, step);
+    Panel p =
+        panel("Tension (" + std::string(pressure_unit(in_.units)) + "), and each bucket's brim",
+              tension_panel_px, 1.0, shown_top, false, step);
     std::vector<RightLabel> labels;
     for (std::size_t i = 0; i < compartment_count; ++i) {
-      const double y = p.y(trace.start.at(i).surfacing_ratio);
+      const double y = p.y(in_.pressure(trace.start.at(i).surfacing_ratio));
       body_ += line({plot_left, y}, {plot_right, y}, "brim", compartment_styles.at(i).colour, "",
                     thin_width);
       labels.push_back({y, half_time_name(trace.start.at(i)), compartment_styles.at(i).colour});
@@ -791,10 +807,11 @@ class ChartWriter {
 
   // The tick that first needs a stop: a line through every panel, and in the minutes panel the
   // stop's depth beside it, the second dive's a row lower.
-  void latch(double x, float stop_ft, double top, const Panel& minutes, bool second) {
+  void latch(double x, float stop, double top, const Panel& minutes, bool second) {
     body_ += line({x, top}, {x, minutes.bottom}, "latch", stop_colour,
                   second ? second_latch_dashes : latch_dashes, thin_width);
-    const std::string text = "stop needed: " + value_text(stop_ft) + " ft";
+    const std::string text =
+        "stop needed: " + shortest_float_text(stop) + " " + std::string(depth_unit(in_.units));
     const double width = text_box_width(text, font_px);
     const bool left = x + 6.0 + width > plot_right - 4.0;
     const double baseline = minutes.top + (second ? 44.0 : 20.0);
@@ -959,6 +976,7 @@ class ChartWriter {
   }
 
   std::span<const ChartDive* const> dives_;
+  InUnits in_;
   TimeAxis time_;
   std::string body_;
   double y_ = 0.0;
@@ -969,14 +987,14 @@ class ChartWriter {
 
 }  // namespace
 
-std::string dive_plot_svg(const ChartDive& dive) {
+std::string dive_plot_svg(const ChartDive& dive, Units units) {
   const std::array<const ChartDive*, 1> dives{&dive};
-  return ChartWriter(dives).svg();
+  return ChartWriter(dives, units).svg();
 }
 
-std::string comparison_plot_svg(const ChartDive& first, const ChartDive& second) {
+std::string comparison_plot_svg(const ChartDive& first, const ChartDive& second, Units units) {
   const std::array<const ChartDive*, 2> dives{&first, &second};
-  return ChartWriter(dives).svg();
+  return ChartWriter(dives, units).svg();
 }
 
 std::string dive_plot_svg(const DiveTrace& trace, const std::string& title) {

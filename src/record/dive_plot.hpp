@@ -4,9 +4,11 @@
 // The chart is a handout: 900 pixels of SVG wide, taller than wide, so that printed across a
 // portrait A4 or Letter page within its margins (18 cm) its smallest text is still 9 pt. Over
 // one time axis, in panels one under another:
-//   - the depth over time (0 to 160 ft, deeper lower, as on the screen), with the decompression
+//   - the depth over time (0 to 160 ft or 50 m, deeper lower, as on the screen), with the
+//   decompression
 //     stop depth once a bucket has been full;
-//   - the six compartments' tensions over time, each with its brim (the surfacing ratio) as a
+//   - the six compartments' tensions over time (atmospheres or bar), each with its brim (the
+//   surfacing ratio) as a
 //     thin level line, labelled at the right with its half-time;
 //   - each tension as a share of its brim ("% of brim"), where 100 % is a full bucket;
 //   - the minutes remaining at this depth before a bucket is full, as the last status row shows
@@ -31,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outputs/units.hpp"
 #include "record/dive_data.hpp"
 #include "record/key_timeline.hpp"
 
@@ -50,10 +53,11 @@ struct ChartDive {
   std::vector<ChartCaption> captions;
 };
 
-// The chart of one dive, as a whole SVG document.
-std::string dive_plot_svg(const ChartDive& dive);
+// The chart of one dive, as a whole SVG document, its depths and pressures in `units`.
+std::string dive_plot_svg(const ChartDive& dive, Units units = Units::feet);
 // The chart of two dives on the same time axis: `first` solid, `second` dashed.
-std::string comparison_plot_svg(const ChartDive& first, const ChartDive& second);
+std::string comparison_plot_svg(const ChartDive& first, const ChartDive& second,
+                                Units units = Units::feet);
 // The chart of `trace`, headed by `title`, with no captions.
 std::string dive_plot_svg(const DiveTrace& trace, const std::string& title);
 // The same for a log: traced_dive_end (which may throw Fault), trace_dive, dive_plot_svg,

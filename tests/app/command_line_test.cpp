@@ -129,6 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                   .report_path = "r.md",
                   .units = Units::metric}},
         // A second dive on the chart.
+        GoodCase{
+            {"--replay", "d", "--plot", "p.svg", "--data", "-", "--units", "metric"},
+            {.replay_path = "d", .data_path = "-", .plot_path = "p.svg", .units = Units::metric}},
         GoodCase{{"--replay", "a", "--plot", "p.svg", "--compare", "b"},
                  {.replay_path = "a", .plot_path = "p.svg", .compare_path = "b"}},
         GoodCase{{"--comp=b.keys", "--at-tick", "9", "--replay", "a", "--plot", "-"},
@@ -245,9 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--replay", "d", "--data", "-", "--units="},
                 "--units takes 'feet' or 'metric', not ''"},
         BadCase{{"--units"}, "option '--units' needs a value"},
-        BadCase{{"--replay", "d", "--plot", "p.svg", "--data", "-", "--units", "metric"},
-                "--units metric does not go with --plot yet: the chart is drawn in feet and "
-                "atmospheres"},
         BadCase{{"--replay", "a", "--compare", "b"},
                 "--compare goes with --plot, the chart that draws both dives"},
         BadCase{{"--replay", "a", "--compare", "b", "--data", "-"},

@@ -207,6 +207,46 @@ with tempfile.TemporaryDirectory() as work:
         check(sum(t.startswith("% of brim: ") for t in shown) == 2,
               f"{what}: not a share panel for each dive")
 
+    # Captions close together: numbered over the time axis, listed below, no text on another.
+    captioned = os.path.join(work, "captioned.keys")
+    with open(captioned, "w", encoding="utf-8") as log:
+        log.write("divesim-key-log 1\n# title: Captioned\n# Three captions.\n#\n"
+                  "page 1 space\npage 2 space\n"
+                  + "".join(f"tick {t} down\n" for t in range(3, 53, 2))
+                  + "# caption tick 60: One minute in \u2014 the fast bucket climbs.\n"
+                  + "# caption tick 60: A second caption at the same tick.\n"
+                  + "# caption tick 61: " + "w" * 40 + " and a caption long enough to be"
+                  + " wrapped onto a second line under the chart, as a teacher may write.\n"
+                  + "tick 900 left\n")
+    for arguments, what in [(["--replay", captioned], "captioned"),
+                            (["--replay", captioned, "--compare", captioned], "captioned twice")]:
+        plot = os.path.join(work, "captioned.svg")
+        made = run(*arguments, "--plot", plot, cwd=work)
+        check(made.returncode == 0, f"{what}: status {made.returncode} {made.stderr!r}")
+        with open(plot, "rb") as file:
+            root = read_chart(file.read(), what)
+        shown = texts_of(root)
+        count = 3 if what == "captioned" else 6
+        numbers = sorted("".join(t.itertext()) for t in root.iter(SVG + "text")
+                         if t.get("font-weight") == "bold" and "".join(t.itertext()).isdigit())
+        check(numbers == sorted([str(n) for n in range(1, count + 1)] * 2),
+              f"{what}: the captions' numbers, over the axis and in the list: {numbers}")
+        check(len([e for e in root.iter() if e.get("class") == "caption-line"]) == count,
+              f"{what}: not a line a caption")
+        check("at 1:00 (tick 60): One minute in \u2014 the fast bucket climbs." in shown,
+              f"{what}: the first caption is not listed")
+
+    # Metres and bar: the same checks, and the chart says its units.
+    plot = os.path.join(work, "metric.svg")
+    made = run("--replay", "stop-at-100", "--units", "metric", "--plot", plot, cwd=work)
+    check(made.returncode == 0, f"metric: status {made.returncode} {made.stderr!r}")
+    with open(plot, "rb") as file:
+        shown = texts_of(read_chart(file.read(), "metric"))
+    for expected in ("Depth (m), and the stop depth once one is needed",
+                     "Tension (bar), and each bucket's brim", "stop needed: 3.048 m", "50"):
+        check(expected in shown, f"metric: no {expected!r}")
+    check(not any("(ft)" in t or "(atm)" in t for t in shown), "metric: feet or atmospheres")
+
     # Refused: one line, status 2, and nothing written.
     plot = os.path.join(work, "refused.svg")
     for arguments, start in [
