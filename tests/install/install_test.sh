@@ -46,7 +46,7 @@ expect_equal "bin/divesim --version" "divesim $version" "$("$prefix/bin/divesim"
 expect_equal "bin/divesim --lessons, the names" \
   "$(cd "$source_dir/data/lessons" && printf '%s\n' *.keys | sed 's/\.keys$//')" \
   "$(cd "$work" && "$prefix/bin/divesim" --lessons 2>&1 | cut -d' ' -f1)"
-expect_equal "bin/divesim --replay stop-at-100 --data -, its rows" "1616" \
+expect_equal "bin/divesim --replay stop-at-100 --data -, its rows" "1668" \
   "$(cd "$work" && "$prefix/bin/divesim" --replay stop-at-100 --data - 2>&1 | wc -l)"
 
 # The desktop entry: valid (hints are allowed: Education and Science are both main

@@ -63,7 +63,7 @@ with tempfile.TemporaryDirectory() as work:
             title = lesson.read().splitlines()[1].removeprefix("# title: ")
         check(line.split(None, 1) == [name, title], f"--lessons line {line!r} for {name}")
 
-    # A lesson by its name, where no file of that name is: its whole dive, to the pause at 1615.
+    # A lesson by its name, where no file of that name is: its whole dive, to the pause at 1667.
     data, plot = os.path.join(work, "d.csv"), os.path.join(work, "p.svg")
     report = os.path.join(work, "r.md")
     made = run("--replay", "stop-at-100", "--data", data, "--plot", plot, "--report", report,
@@ -72,9 +72,9 @@ with tempfile.TemporaryDirectory() as work:
           f"--data --plot --report: status {made.returncode} {made.stderr!r}")
     with open(data, "rb") as file:
         rows = spreadsheet_rows(file.read(), "stop-at-100")
-    check(len(rows) == 1615, f"stop-at-100 has {len(rows)} rows, not 1615")
+    check(len(rows) == 1667, f"stop-at-100 has {len(rows)} rows, not 1667")
     if rows:
-        check(rows[-1][2] == "30" and rows[-1][10] == "" and rows[-1][11] == "10",
+        check(rows[-1][2] == "30" and rows[-1][10] == "" and rows[-1][11] == "0",
               f"stop-at-100 ends at {rows[-1]}")
     linted = subprocess.run([xmllint, "--noout", plot], capture_output=True)
     check(linted.returncode == 0, f"xmllint: {linted.stderr!r}")

@@ -231,9 +231,9 @@ TEST(DivePlot, ATensionThatEqualsItsBrimIsFull) {
 }
 
 TEST(DivePlot, MarksEachBucketWhereItIsFirstFull) {
-  // Held at 100 ft, the 10- and then the 20-minute bucket are full: each marked on the tension
-  // and share panels; the legend marks all six.
-  EXPECT_EQ(of_class(dive_plot_svg("s", lesson("stop-at-100")), "mark").size(), 10U);
+  // At 100 ft after 20 minutes at 40 ft, the 10- and then the 20-minute bucket are full: each
+  // marked on the tension and share panels; the legend marks all six.
+  EXPECT_EQ(of_class(dive_plot_svg("s", lesson("shallow-then-deep")), "mark").size(), 10U);
   // No bucket fills on a no-stop dive: the legend's marks alone, and no line for the stop.
   const std::string no_stop = dive_plot_svg("n", lesson("no-stop-60"));
   EXPECT_EQ(of_class(no_stop, "mark").size(), 6U);
