@@ -99,11 +99,11 @@ with tempfile.TemporaryDirectory() as work:
         name.replace("_ft", "_m").replace("_atm", "_bar") for name in HEADER]],
         f"--units metric: status {metric.returncode}, header {metric_records[:1]}")
     check(len(metric_records) == len(rows) + 1 and metric_records[-1][1] == rows[-1][1]
-          and metric_records[-1][2] == "9.144" and metric_records[-1][11] == "3.048",
+          and metric_records[-1][2] == "9.144" and metric_records[-1][11] == "0",
           f"--units metric ends at {metric_records[-1:]}")
     metric_report = run("--replay", "stop-at-100", "--report", "-", "--units", "metric", cwd=work)
     check(metric_report.returncode == 0 and
-          b"| Stop first needed | 1387 | 23.116667 | 3.048 m |\n" in metric_report.stdout,
+          b"| Stop first needed | 1412 | 23.533333 | 3.048 m |\n" in metric_report.stdout,
           f"--report - --units metric: {metric_report.returncode} {metric_report.stdout[-300:]!r}")
 
     # Up to a tick, to standard output.

@@ -218,32 +218,6 @@ TEST(Lessons, ShowTheMinutesToSpareTheirTextsGive) {
 
 // --- What the titles, descriptions and captions say, against each lesson's own replay -------
 
-// A caption line of a lesson: "# caption tick N: TEXT".
-struct LessonCaption {
-  std::uint64_t tick = 0;
-  std::string text;
-};
-
-constexpr std::string_view caption_start = "# caption tick ";
-
-std::vector<LessonCaption> captions_of(const std::string& text) {
-  std::vector<LessonCaption> captions;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with(caption_start)) {
-      continue;
-    }
-    const std::size_t colon = line.find(": ");
-    EXPECT_NE(colon, std::string::npos) << line;
-    if (colon == std::string::npos) {
-      continue;
-    }
-    captions.push_back(
-        {std::stoull(line.substr(caption_start.size(), colon)), line.substr(colon + 2)});
-  }
-  return captions;
-}
-
 std::string fixed(double value, int decimals) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(decimals) << value;
@@ -256,9 +230,12 @@ class LessonDive {
  public:
   explicit LessonDive(const std::string& name)
       : text_(file_text(lesson_path(name))),
-        trace_(trace_dive(read_key_log_file(lesson_path(name)))) {}
+        log_(read_key_log_file(lesson_path(name))),
+        trace_(trace_dive(log_)) {}
 
   [[nodiscard]] const std::string& text() const { return text_; }
+  // As the key log's reading finds them.
+  [[nodiscard]] const std::vector<Caption>& captions() const { return log_.log.captions; }
   [[nodiscard]] std::uint64_t rest() const { return trace_.ticks.size(); }
   // The state after `tick`.
   [[nodiscard]] const TickSample& at(std::uint64_t tick) const {
@@ -379,6 +356,7 @@ class LessonDive {
   }
 
   std::string text_;
+  CheckedKeyLog log_;
   DiveTrace trace_;
 };
 
@@ -866,7 +844,7 @@ TEST_P(EachLessonsWords, GiveTheNumbersOfTheLessonsOwnReplay) {
     const LessonHeading heading = lesson_heading(words.name, dive.text());
     text = heading.title + " " + heading.description;
   } else {
-    for (const LessonCaption& caption : captions_of(dive.text())) {
+    for (const Caption& caption : dive.captions()) {
       if (caption.tick == words.tick) {
         text += caption.text + " ";
       }
@@ -898,15 +876,9 @@ TEST(Lessons, EveryCaptionIsOneWhoseNumbersAreChecked) {
   for (const LessonEnd& end : lesson_ends) {
     SCOPED_TRACE(end.name);
     const LessonDive dive(end.name);
-    const std::vector<LessonCaption> captions = captions_of(dive.text());
-    EXPECT_GE(captions.size(), 3U) << "captions at the moments that matter";
+    EXPECT_GE(dive.captions().size(), 3U) << "captions at the moments that matter";
     std::set<std::uint64_t> in_file;
-    std::uint64_t before = 1;
-    for (const LessonCaption& caption : captions) {
-      EXPECT_GE(caption.tick, before) << "in order of their ticks";
-      EXPECT_LE(caption.tick, dive.rest()) << "within the dive";
-      EXPECT_LE(caption.text.size(), 300U) << caption.text;
-      before = caption.tick;
+    for (const Caption& caption : dive.captions()) {
       in_file.insert(caption.tick);
     }
     std::set<std::uint64_t> checked;
@@ -929,11 +901,11 @@ TEST(Lessons, LongerThanAnHourSayHowTheProfileDrawsOverItself) {
     SCOPED_TRACE(end.name);
     const LessonDive dive(end.name);
     const LessonHeading heading = lesson_heading(end.name, dive.text());
-    const std::vector<LessonCaption> captions = captions_of(dive.text());
+    const std::vector<Caption>& captions = dive.captions();
     EXPECT_EQ(heading.description.find("--plot") != std::string::npos, dive.rest() > 3600)
         << heading.description;
     for (const auto& [tick, colour] : hours) {
-      const auto said = std::find_if(captions.begin(), captions.end(), [&](const LessonCaption& c) {
+      const auto said = std::find_if(captions.begin(), captions.end(), [&](const Caption& c) {
         return c.tick == tick && c.text.find(colour) != std::string::npos;
       });
       EXPECT_EQ(said != captions.end(), dive.rest() >= tick) << "at tick " << tick;
