@@ -8,7 +8,7 @@ file(GLOB DIVESIM_LESSONS CONFIGURE_DEPENDS ${DIVESIM_LESSONS_SOURCE}/*.keys)
 # A target `target`, built with ALL, that copies the lessons into `folder` (of the build folder).
 # With INDEX it also writes `folder`/index.json: a JSON array of {"name", "title",
 # "description"}, one object a lesson by name, read from each lesson's heading
-# (src/record/lessons.hpp tells how a heading reads); a lesson without one fails the build.
+# (src/lessons/lessons.hpp tells how a heading reads); a lesson without one fails the build.
 function(divesim_add_lessons target folder)
   cmake_parse_arguments(PARSE_ARGV 2 lessons "INDEX" "" "")
   set(out ${PROJECT_BINARY_DIR}/${folder})

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/fault.hpp"
-#include "record/key_log.hpp"
-#include "record/key_timeline.hpp"
-#include "record/link_encoding.hpp"
+#include "base/fault.hpp"
+#include "keylog/key_log.hpp"
+#include "keylog/key_timeline.hpp"
+#include "keylog/link_encoding.hpp"
 
 namespace {
 

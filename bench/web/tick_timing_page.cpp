@@ -4,8 +4,8 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "dive/tick_timer.hpp"
 #include "platform/platform.hpp"
-#include "platform/tick_timer.hpp"
 #include "tick_timing.hpp"
 
 int main() {

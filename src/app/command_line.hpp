@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "app/exit_status.hpp"
+#include "base/exit_status.hpp"
 #include "dive/real_time_pacer.hpp"
+#include "keylog/key_log.hpp"
 #include "outputs/units.hpp"
-#include "record/key_log.hpp"
 
 namespace divesim {
 

@@ -13,17 +13,18 @@
 #include <string>
 
 #include "app/command_line.hpp"
-#include "app/exit_status.hpp"
-#include "console/fault.hpp"
+#include "app/standard_descriptors.hpp"
+#include "base/exit_status.hpp"
+#include "base/fault.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/real_time_pacer.hpp"
+#include "files/output_file.hpp"
+#include "lessons/lesson_folder.hpp"
+#include "outputs/dive_files.hpp"
+#include "outputs/replay_picture.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/fatal_report.hpp"
-#include "record/dive_files.hpp"
-#include "record/kept_dive.hpp"
-#include "record/lesson_folder.hpp"
-#include "record/output_file.hpp"
-#include "record/replay_picture.hpp"
+#include "replay/record_replay.hpp"
 
 // Main's functions are named run_* in divesim itself, outside an anonymous namespace: the web
 // page's build lets the program sleep beneath functions of those names (Asyncify).
@@ -87,7 +88,7 @@ ProgramOptions run_lesson_lookup(ProgramOptions chosen) {
 // The last checks, however the run ends: a recording that stopped (its message was said at once)
 // turns a run that went well into a failed one. Reads only an atomic flag, so a backend may call
 // it on any thread while the program still runs.
-int after_last_checks(const KeptDive& kept, int status) {
+int after_last_checks(const RecordReplay& kept, int status) {
   if (kept.recording_stopped() && status == exit_status::success) {
     return exit_status::failed;
   }
@@ -99,7 +100,7 @@ int after_last_checks(const KeptDive& kept, int status) {
 // decide it.
 int run_dive_on_platform(const ProgramOptions& chosen) {
   // Both logs are opened before any window, so that a bad one stops the program at once.
-  KeptDive kept;
+  RecordReplay kept;
   kept.open(chosen.record_path, chosen.replay_path);
   // Said the moment the recording stops, on whichever thread finds it.
   kept.on_recording_stopped(
@@ -118,7 +119,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
         [ticks_per_second = chosen.ticks_per_second, &kept](
             GraphicsScreen& screen, TextConsole& console, TickTimer& timer) {
           RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
-          const KeptDive::Attached attached = kept.attach(console, pacer);
+          const RecordReplay::Attached attached = kept.attach(console, pacer);
           run_dive(screen, console, attached.pacer());
         },
         options);

@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "console/check.hpp"
+#include "base/check.hpp"
+#include "base/fault.hpp"
 #include "console/exact_rounding.hpp"
-#include "console/fault.hpp"
 #include "console/font.hpp"
 #include "console/text_console.hpp"
 

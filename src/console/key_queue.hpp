@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/thread_annotations.hpp"
+#include "base/thread_annotations.hpp"
 
 namespace divesim {
 

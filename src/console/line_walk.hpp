@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/check.hpp"
+#include "base/check.hpp"
 
 namespace divesim {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 
 namespace divesim {
 

@@ -1,5 +1,5 @@
 // What the dive loop asks before every tick: the simulation itself counts ticks, not time. What
-// pacing in real time needs of the platform is its TickTimer (platform/tick_timer.hpp).
+// pacing in real time needs of the platform is its TickTimer (dive/tick_timer.hpp).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "console/key_queue.hpp"
 #include "dive/pacer.hpp"
-#include "platform/tick_timer.hpp"
+#include "dive/tick_timer.hpp"
 
 namespace divesim {
 

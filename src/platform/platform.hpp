@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
-#include "platform/tick_timer.hpp"
+#include "dive/tick_timer.hpp"
 
 // Each backend's library says whether the program it runs may write files of its own (the
 // desktop may; a web page has no files).
@@ -19,7 +19,7 @@
 
 namespace divesim {
 
-class KeptRuns;
+class RunsInMemory;
 
 // Whether the backend this program is built with can write the files the user names.
 inline constexpr bool platform_writes_files = DIVESIM_PLATFORM_WRITES_FILES != 0;
@@ -32,9 +32,9 @@ struct PlatformOptions {
   // handlers; null: straight to the console. It must outlive run_platform.
   KeyboardSink* keyboard_tap = nullptr;
   // For a backend that saves, loads and shares dives itself (the web page): the program's kept
-  // runs (record/kept_runs.hpp), which it has record every run in memory and replay a log; it
+  // runs (replay/runs_in_memory.hpp), which it has record every run in memory and replay a log; it
   // then takes the keyboard tap from there. Null, or a backend with files: not used.
-  KeptRuns* kept_runs = nullptr;
+  RunsInMemory* kept_runs = nullptr;
   // Main's last checks, run however the run ends: given the status its end gives (0; 1 after a
   // fault), returns the status to exit with. A backend that must end the process where it stands
   // (the desktop, when the window is closed or a signal ends the run while the program may still

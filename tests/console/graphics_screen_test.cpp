@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"

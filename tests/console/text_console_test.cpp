@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fault.hpp"
 #include "console/console_surface.hpp"
-#include "console/fault.hpp"
 #include "console/text_console.hpp"
 
 namespace divesim {

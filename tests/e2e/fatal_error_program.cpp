@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/exit_status.hpp"
+#include "base/exit_status.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/fatal_report.hpp"
 

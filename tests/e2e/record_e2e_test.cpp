@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "record/key_timeline.hpp"
+#include "keylog/key_timeline.hpp"
 #include "support/decoded_png.hpp"
 #include "support/temp_folder.hpp"
 #include "x11_session.hpp"

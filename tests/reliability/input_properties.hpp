@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "support/pixel_line_probe.hpp"

@@ -1,11 +1,11 @@
 // A page whose program stops at once with the console's fatal error: the browser test of the
 // page that says so.
-#include "app/exit_status.hpp"
+#include "base/exit_status.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "dive/tick_timer.hpp"
 #include "platform/platform.hpp"
 #include "platform/shared/fatal_report.hpp"
-#include "platform/tick_timer.hpp"
 
 int main() {
   try {

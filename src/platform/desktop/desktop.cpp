@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/desktop_window.hpp"
 #include "platform/desktop/event_loop.hpp"
 #include "platform/desktop/frame_exchange.hpp"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/window_fit.hpp"
 #include "platform/desktop/x11_connection.hpp"
 #include "platform/desktop/x11_num_lock.hpp"

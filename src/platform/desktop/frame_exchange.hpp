@@ -10,8 +10,8 @@
 #include <exception>
 #include <string>
 
+#include "base/thread_annotations.hpp"
 #include "console/graphics_screen.hpp"
-#include "console/thread_annotations.hpp"
 
 namespace divesim {
 

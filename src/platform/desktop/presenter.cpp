@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/renderer_presenter.hpp"
 #include "platform/desktop/window_surface_presenter.hpp"
 #include "platform/desktop/x11_connection.hpp"

@@ -9,9 +9,9 @@
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
+#include "dive/tick_timer.hpp"
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/display.hpp"
-#include "platform/tick_timer.hpp"
 
 namespace divesim {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/frame_texels.hpp"
 #include "platform/shared/window_geometry.hpp"
 

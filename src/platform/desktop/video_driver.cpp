@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/x11_connection.hpp"
 
 namespace divesim {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 
 namespace divesim {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 #include "platform/desktop/picture_scaler.hpp"
 #include "platform/desktop/x11_xlib.hpp"
 #include "platform/shared/window_geometry.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
 
 namespace divesim {
 

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "keylog/key_log.hpp"
+#include "keylog/key_timeline.hpp"
+#include "outputs/dive_data.hpp"
+#include "outputs/dive_plot.hpp"
 #include "platform/web/page_calls.hpp"
-#include "record/dive_data.hpp"
-#include "record/dive_plot.hpp"
-#include "record/key_log.hpp"
-#include "record/key_timeline.hpp"
 
 namespace divesim {
 

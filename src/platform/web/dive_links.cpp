@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "keylog/link_encoding.hpp"
 #include "platform/web/page_calls.hpp"
-#include "record/link_encoding.hpp"
 
 namespace divesim {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "record/key_log.hpp"
+#include "keylog/key_log.hpp"
 
 namespace divesim {
 

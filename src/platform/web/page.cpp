@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "console/fault.hpp"
+#include "base/fault.hpp"
+#include "files/message_text.hpp"
+#include "keylog/link_encoding.hpp"
 #include "platform/web/dive_links.hpp"
 #include "platform/web/log_files.hpp"
 #include "platform/web/page_calls.hpp"
 #include "platform/web/page_message.hpp"
-#include "record/link_encoding.hpp"
-#include "record/message_text.hpp"
 
 namespace divesim {
 namespace {
@@ -19,7 +19,7 @@ struct NewRun {};
 
 }  // namespace
 
-Page::Page(KeptRuns* kept) : kept_(kept), keyboard_(no_console_) {
+Page::Page(RunsInMemory* kept) : kept_(kept), keyboard_(no_console_) {
   install_events();
   divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
   install_log_loading();

@@ -9,12 +9,12 @@
 
 #include "console/key_codes.hpp"
 #include "console/key_queue.hpp"
+#include "dive/tick_timer.hpp"
 #include "platform/platform.hpp"
-#include "platform/tick_timer.hpp"
 #include "platform/web/browser_keyboard.hpp"
 #include "platform/web/dive_downloads.hpp"
 #include "platform/web/page_state.hpp"
-#include "record/kept_runs.hpp"
+#include "replay/runs_in_memory.hpp"
 
 namespace divesim {
 
@@ -29,7 +29,7 @@ class Page {
  public:
   // `kept` keeps every run's keys, or is null when the program keeps none. Installs the page's
   // event handlers (page_events.cpp).
-  explicit Page(KeptRuns* kept);
+  explicit Page(RunsInMemory* kept);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   Page(Page&&) = delete;
@@ -90,7 +90,7 @@ class Page {
   struct Events;
   friend struct Events;
 
-  KeptRuns* kept_;
+  RunsInMemory* kept_;
   NoConsole no_console_;
   BrowserKeyboard keyboard_;
   std::array<ButtonTarget, 5> button_targets_{};

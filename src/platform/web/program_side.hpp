@@ -9,8 +9,8 @@
 
 #include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
+#include "dive/tick_timer.hpp"
 #include "platform/display.hpp"
-#include "platform/tick_timer.hpp"
 #include "platform/web/page.hpp"
 
 namespace divesim {

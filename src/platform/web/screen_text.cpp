@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "console/check.hpp"
+#include "base/check.hpp"
 #include "console/font.hpp"
 #include "console/text_console.hpp"
 

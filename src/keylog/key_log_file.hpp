@@ -1,0 +1,62 @@
+// Key logs in files: reading one for a replay, writing one line by line for a recording.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/output_file.hpp"
+#include "keylog/key_timeline.hpp"
+
+namespace divesim {
+
+// The checked log in `path`, read a block at a time: the memory it takes grows with its keys
+// alone. Throws Fault (bad_input) with "FILE:LINE: what" for the first fault, found as soon as
+// the line is read (a line longer than key_log_longest_line stops the reading there), or
+// "cannot read 'FILE': why".
+CheckedKeyLog read_key_log_file(const std::string& path);
+
+// Which file `path` names now, or nothing if there is none to see.
+std::optional<FileIdentity> identity_of_path(const std::string& path);
+
+// The file a recording writes. It is opened, locked and checked first and left as it was; only
+// begin() empties it and writes the header, once the run can begin. Each line then goes to the
+// system in one write as soon as it is written, so that a run cut short (the window closed, a
+// signal) leaves every line so far in the file.
+class KeyLogFile {
+ public:
+  KeyLogFile() = default;
+  KeyLogFile(const KeyLogFile&) = delete;
+  KeyLogFile& operator=(const KeyLogFile&) = delete;
+  KeyLogFile(KeyLogFile&&) = delete;
+  KeyLogFile& operator=(KeyLogFile&&) = delete;
+  // Closes the file, which unlocks it. A file that open() made and begin() never wrote is
+  // removed again: a run that could not begin leaves nothing behind.
+  ~KeyLogFile();
+
+  // Opens `path` for writing (making it if there is none), without changing it, and takes an
+  // exclusive advisory lock (flock) on it for as long as it is open. Throws Fault (failed) when
+  // it is not a regular file, cannot be opened, or another process holds the lock (another
+  // recording of the same file); Fault (bad_input) when it is the file `input` (named
+  // `input_path`), the log the run replays.
+  void open(const std::string& path, const std::optional<FileIdentity>& input,
+            const std::string& input_path);
+  // Empties the file and writes `header` (lines, each with its line end) to the disk (fdatasync).
+  // Throws Fault (failed) when that cannot be done.
+  void begin(std::string_view header);
+  [[nodiscard]] bool begun() const { return begun_; }
+  // One line and its line end. Throws Fault (failed) when it cannot be written whole; a part
+  // that went in is taken out again, so that the file holds whole lines only.
+  void write_line(std::string_view line);
+
+ private:
+  [[noreturn]] void fail(int error) const;
+
+  std::string path_;
+  int descriptor_ = -1;
+  bool made_here_ = false;
+  bool begun_ = false;
+};
+
+}  // namespace divesim

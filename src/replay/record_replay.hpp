@@ -1,0 +1,126 @@
+// What main needs to record a run's keys to a file, or to play a file's keys back, in the window;
+// and what the web page needs to keep each run's keys in memory and replay a log it was given.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_queue.hpp"
+#include "console/text_console.hpp"
+#include "dive/pacer.hpp"
+#include "keylog/key_log_file.hpp"
+#include "keylog/key_timeline.hpp"
+#include "replay/key_recorder.hpp"
+#include "replay/key_replay.hpp"
+#include "replay/runs_in_memory.hpp"
+
+namespace divesim {
+
+// The recorder and the replay a run asked for, standing between the platform's keyboard and the
+// console: the keyboard feeds the replay (which drops the user's keys until its log is over),
+// the replay feeds the recorder, the recorder the console. Either may be missing.
+class RecordReplay final : public RunsInMemory {
+ public:
+  RecordReplay() = default;
+  RecordReplay(const RecordReplay&) = delete;
+  RecordReplay& operator=(const RecordReplay&) = delete;
+  RecordReplay(RecordReplay&&) = delete;
+  RecordReplay& operator=(RecordReplay&&) = delete;
+  ~RecordReplay() override = default;
+
+  // Reads and checks the log to replay, then opens and locks the log to record (output_file.hpp's
+  // rules), each when its path is not empty, changing no file. Throws Fault: bad_input for a
+  // bad log to replay or a log to record that is the one replayed; failed for a log to record
+  // that cannot be written or that another run is recording.
+  void open(const std::string& record_path, const std::string& replay_path);
+
+  // Empties the log to record and writes its header to the disk, once the run can begin: main
+  // has the backend call it once there is a display, before the window opens (attach() does it
+  // if nobody did). Throws Fault (failed) if the header cannot be written; nothing to record,
+  // nothing done.
+  void begin_recording();
+
+  // The recording of a file stops at the first line that cannot be written (a full disk, say);
+  // the dive goes on. True from then on; any thread (a backend's window title may show it).
+  [[nodiscard]] bool recording_stopped() const { return recording_stopped_.load(); }
+  // Adds what is told, once, the moment the recording stops: the one-line message to say
+  // ("cannot write the key log 'F': why"). Called on the thread of the key whose line failed
+  // (a backend's keyboard thread), once that key has reached the console: it must not wait for
+  // the program thread nor call back into this object. Add them all before the run.
+  void on_recording_stopped(std::function<void(const std::string& message)> listener);
+
+  // For a backend with no files that runs the program again and again and hands the dive to
+  // the user itself (the web page), in place of the paths open() takes: from the next run on,
+  // every run is recorded afresh in memory, and keyboard_tap() passes the keys to the run of the
+  // moment. Everything here is then called on the program's one thread, between or during runs.
+  void record_runs_in_memory() override;
+  // The next run replays `log` and then hands the keyboard back (after record_runs_in_memory).
+  void replay_in_next_run(CheckedKeyLog log) override;
+  // The key log of the run in progress (or of the last run) as far as it has come, in the text
+  // a file would hold; empty before the first run.
+  [[nodiscard]] const std::string& recorded_text() const override { return memory_text_; }
+  // True while the run in progress plays a log's keys, until it hands the keyboard back.
+  [[nodiscard]] bool replaying() const override;
+  // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
+  [[nodiscard]] std::uint64_t ticks_begun() const override {
+    return recorder_ ? recorder_->ticks_begun() : 0;
+  }
+
+  // Where the platform delivers the user's keys, or null when they go straight to the console.
+  KeyboardSink* keyboard_tap() override;
+
+  // Program thread, at the start of the run: wires the console and `pacer` in and returns the
+  // pacer to run the dive with. The run is over when the returned guard goes.
+  class Attached {
+   public:
+    explicit Attached(RecordReplay& kept, Pacer& pacer) : kept_(kept), pacer_(pacer) {}
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+    Attached(Attached&&) = delete;
+    Attached& operator=(Attached&&) = delete;
+    ~Attached();
+    [[nodiscard]] Pacer& pacer() const { return pacer_; }
+
+   private:
+    RecordReplay& kept_;
+    Pacer& pacer_;
+  };
+  Attached attach(TextConsole& console, Pacer& pacer);
+
+ private:
+  // The keyboard tap in memory mode: the keys go to the replay or the recorder of the run in
+  // progress; between runs, nowhere.
+  class RunTap final : public KeyboardSink {
+   public:
+    explicit RunTap(RecordReplay& kept) : kept_(kept) {}
+    void push_key(std::string_view key_text) override;
+    void report_key_down() override;
+
+   private:
+    RecordReplay& kept_;
+  };
+
+  void start_run_in_memory();
+  KeyboardSink* run_entry();
+
+  void recording_has_stopped(const std::string& message);
+
+  KeyLogFile record_file_;
+  bool recording_file_ = false;
+  std::atomic<bool> recording_stopped_ = false;
+  std::vector<std::function<void(const std::string&)>> stop_listeners_;
+  bool in_memory_ = false;
+  std::string memory_text_;
+  std::optional<CheckedKeyLog> next_replay_;
+  RunTap run_tap_{*this};
+  std::unique_ptr<KeyRecorder> recorder_;
+  std::unique_ptr<KeyReplay> replay_;
+};
+
+}  // namespace divesim

@@ -1,0 +1,42 @@
+// What keeps, saves, loads and shares dives with no files (the web page) asks of the program's
+// recording and replay: each run recorded in memory, the next run replaying a given log, and the
+// keyboard tap that passes the keys on. RecordReplay is the one that does it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/key_queue.hpp"
+#include "keylog/key_timeline.hpp"
+
+namespace divesim {
+
+class RunsInMemory {
+ public:
+  virtual ~RunsInMemory() = default;
+  RunsInMemory(const RunsInMemory&) = delete;
+  RunsInMemory& operator=(const RunsInMemory&) = delete;
+  RunsInMemory(RunsInMemory&&) = delete;
+  RunsInMemory& operator=(RunsInMemory&&) = delete;
+
+  // From the next run on, every run is recorded afresh in memory, and keyboard_tap() passes
+  // the keys to the run of the moment. Everything here is then called on the program's one
+  // thread, between or during runs.
+  virtual void record_runs_in_memory() = 0;
+  // The next run replays `log` and then hands the keyboard back.
+  virtual void replay_in_next_run(CheckedKeyLog log) = 0;
+  // The key log of the run in progress (or of the last run) as far as it has come, in the text
+  // a file would hold; empty before the first run.
+  [[nodiscard]] virtual const std::string& recorded_text() const = 0;
+  // True while the run in progress plays a log's keys, until it hands the keyboard back.
+  [[nodiscard]] virtual bool replaying() const = 0;
+  // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
+  [[nodiscard]] virtual std::uint64_t ticks_begun() const = 0;
+  // Where the backend delivers the user's keys, or null when they go straight to the console.
+  virtual KeyboardSink* keyboard_tap() = 0;
+
+ protected:
+  RunsInMemory() = default;
+};
+
+}  // namespace divesim

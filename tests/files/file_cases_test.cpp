@@ -1,0 +1,885 @@
+// The built program against the files a user may hand it: each case a fixture in a folder of
+// its own, run as a user runs it, and checked for its status, its one-line message and every
+// file as it must be afterwards. The cases that need a window run on an Xvfb server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keylog/key_log.hpp"
+#include "keylog/key_timeline.hpp"
+#include "support/decoded_png.hpp"
+#include "support/temp_folder.hpp"
+#include "support/time_limits.hpp"
+#include "x11_session.hpp"
+
+namespace divesim {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// How long a run that should end at once may take, on a loaded machine and under a sanitizer.
+constexpr std::chrono::milliseconds run_limit = testing::scaled(20s);
+
+// A log that replays to the first tick's picture.
+constexpr const char* good_log = "divesim-key-log 1\npage 1 space\npage 2 space\ntick 1 down\n";
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Where the program's standard output goes.
+// `appended`: appended to the fixture's key log, as `>> dive.keys` does.
+enum class Output : std::uint8_t { file, closed, full, appended };
+
+struct Launch {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string display;                 // empty: none at all
+  Output standard_output = Output::file;
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::string appended_to;                // Output::appended: the file
+  bool standard_error_closed = false;
+};
+
+// The program started as a user starts it: standard input on /dev/null, standard output and
+// error into pipes the test reads (a file would be held to the run's file size limit too), or
+// standard output closed, or on /dev/full.
+class Program {
+ public:
+  explicit Program(const Launch& launch) {
+    std::vector<std::string> arguments = {DIVESIM_PROGRAM};
+    arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<std::string> environment = e2e::environment_without_display(
+        launch.display.empty() ? std::vector<std::string>{}
+                               : std::vector<std::string>{"DISPLAY=" + launch.display});
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) {
+      argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (std::string& variable : environment) {
+      envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    std::array<int, 2> out{};
+    std::array<int, 2> err{};
+    if (pipe2(out.data(), O_CLOEXEC) != 0 || pipe2(err.data(), O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+      return;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // The standard output that is not a pipe: /dev/full, or the file it is appended to.
+    const std::string other_output =
+        launch.standard_output == Output::appended ? launch.appended_to : "/dev/full";
+    const int other_flags = launch.standard_output == Output::appended ? O_APPEND : 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above
+    const int full = open(other_output.c_str(), O_WRONLY | O_CLOEXEC | other_flags);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Only async-signal-safe calls from here to exec.
+      dup2(in, STDIN_FILENO);
+      if (launch.standard_error_closed) {
+        close(STDERR_FILENO);
+      } else {
+        dup2(err[1], STDERR_FILENO);
+      }
+      if (launch.standard_output == Output::closed) {
+        close(STDOUT_FILENO);
+      } else {
+        dup2(launch.standard_output == Output::file ? out[1] : full, STDOUT_FILENO);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      if (launch.file_size_limit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    for (const int descriptor : {in, full, out[1], err[1]}) {
+      close(descriptor);
+    }
+    out_ = out[0];
+    err_ = err[0];
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): F_SETFL's flags are its third argument
+    fcntl(out_, F_SETFL, O_NONBLOCK);
+    fcntl(err_, F_SETFL, O_NONBLOCK);
+    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  Program(Program&&) = delete;
+  Program& operator=(Program&&) = delete;
+  ~Program() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    close(out_);
+    close(err_);
+  }
+
+  // The exit status once the program has ended by itself, or -1 after `limit` (it is killed
+  // then) or if it ended by a signal.
+  int wait(std::chrono::milliseconds limit = run_limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+      drain();
+      std::this_thread::sleep_for(10ms);
+    }
+    if (!ended()) {
+      ADD_FAILURE() << "the program did not end within " << limit.count() << " ms";
+      return -1;
+    }
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+  bool ended() {
+    int status = 0;
+    if (!status_ && pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+    }
+    return status_.has_value();
+  }
+  void send_signal(int number) const { kill(pid_, number); }
+  // All the program has written so far.
+  const std::string& standard_output() {
+    drain();
+    return out_text_;
+  }
+  const std::string& standard_error() {
+    drain();
+    return err_text_;
+  }
+
+ private:
+  void drain() {
+    std::array<char, 4096> block{};
+    for (const auto& [descriptor, text] : {std::pair{out_, &out_text_}, {err_, &err_text_}}) {
+      ssize_t got = 0;
+      while ((got = read(descriptor, block.data(), block.size())) > 0) {
+        text->append(block.data(), static_cast<std::size_t>(got));
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::string out_text_;
+  std::string err_text_;
+  std::optional<int> status_;
+};
+
+// Polls until `condition` holds or the limit has passed.
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + run_limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// What a name in the folder must be afterwards.
+struct Expected {
+  enum class Kind : std::uint8_t { absent, text, png, fifo, character_device, folder, socket };
+  Kind kind = Kind::absent;
+  std::string text;                 // Kind::text: the whole content
+  std::optional<mode_t> mode;       // the permission bits, when they matter
+  std::optional<std::string> link;  // the name is a symbolic link with this target
+};
+
+Expected text(std::string content, std::optional<mode_t> mode = std::nullopt) {
+  return {Expected::Kind::text, std::move(content), mode, std::nullopt};
+}
+Expected png(std::optional<mode_t> mode = std::nullopt) {
+  return {Expected::Kind::png, {}, mode, std::nullopt};
+}
+Expected of_kind(Expected::Kind kind) {
+  return {kind, {}, std::nullopt, std::nullopt};
+}
+Expected link_to(std::string target) {
+  return {Expected::Kind::absent, {}, std::nullopt, std::move(target)};
+}
+
+// Every name in the folder must be as expected, and no other name (no temporary file left).
+::testing::AssertionResult folder_holds(const std::string& folder,
+                                        const std::map<std::string, Expected>& expected) {
+  std::map<std::string, bool> seen;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (expected.find(name) == expected.end()) {
+      return ::testing::AssertionFailure() << "unexpected " << name << " in the folder";
+    }
+  }
+  for (const auto& entry : expected) {
+    const std::string& name = entry.first;
+    const Expected& want = entry.second;
+    const std::string path = (fs::path(folder) / name).string();
+    struct stat status {};
+    if (want.link) {
+      std::array<char, 4096> target{};
+      const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+      if (length < 0 ||
+          std::string(target.data(), static_cast<std::size_t>(length)) != *want.link) {
+        return ::testing::AssertionFailure() << name << " is no longer a link to " << *want.link;
+      }
+      continue;
+    }
+    const bool exists = lstat(path.c_str(), &status) == 0;
+    if (want.kind == Expected::Kind::absent) {
+      if (exists) {
+        return ::testing::AssertionFailure() << name << " exists";
+      }
+      continue;
+    }
+    if (!exists) {
+      return ::testing::AssertionFailure() << name << " is missing";
+    }
+    const auto kind_holds = [&] {
+      switch (want.kind) {
+        case Expected::Kind::text:
+          return S_ISREG(status.st_mode) && file_text(path) == want.text;
+        case Expected::Kind::png:
+          return S_ISREG(status.st_mode) && testing::decode_png(path).ok;
+        case Expected::Kind::fifo:
+          return S_ISFIFO(status.st_mode);
+        case Expected::Kind::character_device:
+          return S_ISCHR(status.st_mode);
+        case Expected::Kind::folder:
+          return S_ISDIR(status.st_mode);
+        case Expected::Kind::socket:
+          return S_ISSOCK(status.st_mode);
+        case Expected::Kind::absent:
+          break;
+      }
+      return false;
+    };
+    if (!kind_holds()) {
+      return ::testing::AssertionFailure()
+             << name << " is not as it should be; it holds: " << file_text(path).substr(0, 200);
+    }
+    if (want.mode && (status.st_mode & 07777) != *want.mode) {
+      return ::testing::AssertionFailure() << name << " has mode " << std::oct
+                                           << (status.st_mode & 07777) << ", not " << *want.mode;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One case of the table: the files made first, the run, and what it must leave.
+struct FileCase {
+  std::string name;
+  // Makes the fixture in the folder; false when it cannot be made here (the test is skipped).
+  std::function<bool(const std::string& folder)> prepare;
+  std::vector<std::string> arguments;  // "{}" stands for the folder
+  Output standard_output = Output::file;
+  std::optional<rlim_t> file_size_limit;
+  int status = 0;
+  std::string message;  // the one line on standard error ("{}" for the folder); empty: none
+  std::map<std::string, Expected> files;
+  bool png_on_standard_output = false;
+  bool standard_error_closed = false;
+};
+
+void PrintTo(const FileCase& file_case, std::ostream* out) {
+  *out << file_case.name;
+}
+
+// A message that is the program's, one line, whatever it says.
+constexpr const char* any_one_line = "*";
+
+std::string with_folder(std::string text, const std::string& folder) {
+  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
+    text.replace(at, 2, folder);
+    at += folder.size();
+  }
+  return text;
+}
+
+// A log whose second line, a comment, is 4096 bytes long before `ending`.
+std::string line_of_4096_bytes_log(const std::string& ending) {
+  return "divesim-key-log 1\n# " + std::string(4094, 'x') + ending + "page 1 space\n";
+}
+
+bool make_log(const std::string& folder) {
+  write_file(folder + "/dive.keys", good_log);
+  return true;
+}
+
+bool make_fifo(const std::string& path) {
+  return mkfifo(path.c_str(), 0600) == 0;
+}
+
+class FileCases : public ::testing::TestWithParam<FileCase> {
+ protected:
+  testing::TempFolder temp_folder{"divesim-files"};
+  std::string folder = temp_folder.path();
+};
+
+TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
+  const FileCase& file_case = GetParam();
+  ASSERT_FALSE(folder.empty());
+  if (!file_case.prepare(folder)) {
+    GTEST_SKIP() << "the fixture cannot be made here: " << std::strerror(errno)
+                 << (geteuid() != 0 ? " (a device needs root)" : "");
+  }
+  Launch launch;
+  for (const std::string& argument : file_case.arguments) {
+    launch.arguments.push_back(with_folder(argument, folder));
+  }
+  launch.standard_output = file_case.standard_output;
+  launch.appended_to = folder + "/dive.keys";
+  launch.standard_error_closed = file_case.standard_error_closed;
+  launch.file_size_limit = file_case.file_size_limit;
+  Program program(launch);
+  EXPECT_EQ(program.wait(), file_case.status) << program.standard_error();
+  if (file_case.message == any_one_line) {
+    // The backend's own words for the display it cannot open, on one line of the program's.
+    const std::string error = program.standard_error();
+    EXPECT_EQ(error.rfind("divesim: ", 0), 0U) << error;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+  } else {
+    const std::string expected_error =
+        file_case.message.empty() ? "" : with_folder(file_case.message, folder) + "\n";
+    EXPECT_EQ(program.standard_error(), expected_error);
+  }
+  if (file_case.png_on_standard_output) {
+    const testing::TempFolder elsewhere("divesim-stdout");
+    write_file(elsewhere.path() + "/out.png", program.standard_output());
+    EXPECT_TRUE(testing::decode_png(elsewhere.path() + "/out.png").ok);
+  } else if (file_case.standard_output == Output::file) {
+    EXPECT_EQ(program.standard_output(), "");
+  }
+  EXPECT_TRUE(folder_holds(folder, file_case.files));
+}
+
+const std::string not_regular = ": an output must be a regular file or a new name";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FileCases,
+    ::testing::Values(
+        // Outputs that are not regular files are refused, and stay as they were.
+        FileCase{
+            "CharacterDevice",
+            [](const std::string& folder) {
+              make_log(folder);
+              return geteuid() == 0 &&
+                     mknod((folder + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+            },
+            {"--replay", "{}/dive.keys", "--screenshot", "{}/null"},
+            Output::file,
+            std::nullopt,
+            1,
+            "divesim: will not write the picture to '{}/null', which is a device" + not_regular,
+            {{"dive.keys", text(good_log)}, {"null", of_kind(Expected::Kind::character_device)}}},
+        FileCase{
+            "DevFullAsTheLogToRecord",
+            make_log,
+            {"--record", "/dev/full"},
+            Output::file,
+            std::nullopt,
+            1,
+            "divesim: will not write the key log to '/dev/full', which is a device" + not_regular,
+            {{"dive.keys", text(good_log)}}},
+        FileCase{"Fifo",
+                 [](const std::string& folder) {
+                   return make_log(folder) && make_fifo(folder + "/pipe");
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/pipe"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "divesim: will not write the picture to '{}/pipe', which is a FIFO" + not_regular,
+                 {{"dive.keys", text(good_log)}, {"pipe", of_kind(Expected::Kind::fifo)}}},
+        // Refused before it is opened: opening a FIFO with no reader would wait for ever.
+        FileCase{"FifoAsTheLogToRecord",
+                 [](const std::string& folder) { return make_fifo(folder + "/pipe"); },
+                 {"--record", "{}/pipe"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "divesim: will not write the key log to '{}/pipe', which is a FIFO" + not_regular,
+                 {{"pipe", of_kind(Expected::Kind::fifo)}}},
+        FileCase{
+            "Socket",
+            [](const std::string& folder) {
+              make_log(folder);
+              sockaddr_un address{};
+              address.sun_family = AF_UNIX;
+              const std::string path = folder + "/socket";
+              path.copy(std::data(address.sun_path), sizeof(address.sun_path) - 1);
+              const int socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+              // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API
+              const bool bound =
+                  bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+              close(socket_fd);
+              return bound;
+            },
+            {"--replay", "{}/dive.keys", "--screenshot", "{}/socket"},
+            Output::file,
+            std::nullopt,
+            1,
+            "divesim: will not write the picture to '{}/socket', which is a socket" + not_regular,
+            {{"dive.keys", text(good_log)}, {"socket", of_kind(Expected::Kind::socket)}}},
+        FileCase{
+            "Folder",
+            [](const std::string& folder) {
+              return make_log(folder) && fs::create_directory(folder + "/pictures");
+            },
+            {"--replay", "{}/dive.keys", "--screenshot", "{}/pictures"},
+            Output::file,
+            std::nullopt,
+            1,
+            "divesim: will not write the picture to '{}/pictures', which is a folder" + not_regular,
+            {{"dive.keys", text(good_log)}, {"pictures", of_kind(Expected::Kind::folder)}}},
+        FileCase{
+            "FolderAsTheLogToRecord",
+            [](const std::string& folder) { return fs::create_directory(folder + "/logs"); },
+            {"--record", "{}/logs"},
+            Output::file,
+            std::nullopt,
+            1,
+            "divesim: will not write the key log to '{}/logs', which is a folder" + not_regular,
+            {{"logs", of_kind(Expected::Kind::folder)}}},
+        // A link is written through: it stays, and the file it leads to gets the picture and
+        // keeps its permission bits.
+        FileCase{"SymbolicLink",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   write_file(folder + "/target.png", "an older picture");
+                   chmod((folder + "/target.png").c_str(), 0640);
+                   return symlink("target.png", (folder + "/link.png").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/link.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(good_log)},
+                  {"link.png", link_to("target.png")},
+                  {"target.png", png(0640)}}},
+        FileCase{
+            "LinkToANewName",
+            [](const std::string& folder) {
+              make_log(folder);
+              return symlink("new.png", (folder + "/link.png").c_str()) == 0;
+            },
+            {"--replay", "{}/dive.keys", "--screenshot", "{}/link.png"},
+            Output::file,
+            std::nullopt,
+            0,
+            "",
+            {{"dive.keys", text(good_log)}, {"link.png", link_to("new.png")}, {"new.png", png()}}},
+        FileCase{"ReplacedPictureKeepsItsMode",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   write_file(folder + "/old.png", "an older picture");
+                   return chmod((folder + "/old.png").c_str(), 0600) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/old.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(good_log)}, {"old.png", png(0600)}}},
+        // The picture goes to a file of its own first: a write cut short by a full disk (here
+        // a file size limit) leaves the old picture whole and nothing else behind.
+        FileCase{"PictureCutShortLeavesTheOldOne",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   write_file(folder + "/old.png", "an older picture");
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/old.png"},
+                 Output::file,
+                 100,
+                 1,
+                 "divesim: cannot write '{}/old.png': File too large",
+                 {{"dive.keys", text(good_log)}, {"old.png", text("an older picture")}}},
+        // The output is never the input, by whatever name.
+        FileCase{"TheLogAsThePictureThroughALink",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return symlink("dive.keys", (folder + "/alias").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/alias"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: will not write the picture to '{}/alias': it is the key log "
+                 "'{}/dive.keys' that the run replays",
+                 {{"dive.keys", text(good_log)}, {"alias", link_to("dive.keys")}}},
+        FileCase{"TheLogAsStandardOutput",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "-"},
+                 Output::appended,
+                 std::nullopt,
+                 2,
+                 "divesim: will not write the picture to standard output: it is the key log "
+                 "'{}/dive.keys' that the run replays",
+                 {{"dive.keys", text(good_log)}}},
+        FileCase{"TheLogAsTheLogToRecordThroughAHardLink",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return link((folder + "/dive.keys").c_str(), (folder + "/same.keys").c_str()) ==
+                          0;
+                 },
+                 {"--replay", "{}/dive.keys", "--record", "{}/same.keys"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: will not write the key log to '{}/same.keys': it is the key log "
+                 "'{}/dive.keys' that the run replays",
+                 {{"dive.keys", text(good_log)}, {"same.keys", text(good_log)}}},
+        // With no display, an existing log to record stays as it was, and a new one is not
+        // left behind.
+        FileCase{"AnExistingLogWithNoDisplay",
+                 [](const std::string& folder) {
+                   write_file(folder + "/old.keys", "an older log\n");
+                   return true;
+                 },
+                 {"--record", "{}/old.keys", "--speed", "5"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "*",
+                 {{"old.keys", text("an older log\n")}}},
+        // With standard error closed, the log would take its number if the program opened it
+        // first, and the message about the display would land in the log.
+        FileCase{"AnExistingLogWithNoDisplayAndStandardErrorClosed",
+                 [](const std::string& folder) {
+                   write_file(folder + "/old.keys", "an older log\n");
+                   return true;
+                 },
+                 {"--record", "{}/old.keys"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "",
+                 {{"old.keys", text("an older log\n")}},
+                 false,
+                 true},
+        // Empty, it is still the user's: only a log this run made is taken away again.
+        FileCase{"AnExistingEmptyLogWithNoDisplay",
+                 [](const std::string& folder) {
+                   write_file(folder + "/old.keys", "");
+                   return true;
+                 },
+                 {"--record", "{}/old.keys"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "*",
+                 {{"old.keys", text("")}}},
+        FileCase{"ANewLogWithNoDisplay",
+                 [](const std::string& /*folder*/) { return true; },
+                 {"--record", "{}/new.keys"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "*",
+                 {}},
+        // Inputs stay bounded.
+        FileCase{"DevZero",
+                 [](const std::string& /*folder*/) { return true; },
+                 {"--replay", "/dev/zero", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: /dev/zero:1: a line longer than 4096 bytes; no key log has one",
+                 {}},
+        FileCase{
+            "ALongLine",
+            [](const std::string& folder) {
+              write_file(folder + "/long.keys",
+                         "divesim-key-log 1\npage 1 " + std::string(5000, 'x') + "\n");
+              return true;
+            },
+            {"--replay", "{}/long.keys", "--screenshot", "{}/out.png"},
+            Output::file,
+            std::nullopt,
+            2,
+            "divesim: {}/long.keys:2: a line longer than 4096 bytes; no key log has one",
+            {{"long.keys", text("divesim-key-log 1\npage 1 " + std::string(5000, 'x') + "\n")}}},
+        // The bound on a line is 4096 bytes, its line end aside (LF, or CR LF): exactly 4096
+        // are read, one more is refused.
+        FileCase{"ALineOfExactly4096Bytes",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(line_of_4096_bytes_log("\n"))}, {"out.png", png()}}},
+        FileCase{"ALineOfExactly4096BytesEndingInCrLf",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("\r\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(line_of_4096_bytes_log("\r\n"))}, {"out.png", png()}}},
+        FileCase{"ALineOf4097Bytes",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", line_of_4096_bytes_log("#\n"));
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: {}/dive.keys:2: a line longer than 4096 bytes; no key log has one",
+                 {{"dive.keys", text(line_of_4096_bytes_log("#\n"))}}},
+        // What an editor may put first and no editor shows.
+        FileCase{"ALogThatBeginsWithAByteOrderMark",
+                 [](const std::string& folder) {
+                   write_file(folder + "/dive.keys", std::string("\xEF\xBB\xBF") + good_log);
+                   return true;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(std::string("\xEF\xBB\xBF") + good_log)},
+                  {"out.png", png()}}},
+        FileCase{"ANewlineInAName",
+                 [](const std::string& folder) {
+                   write_file(folder + "/bad\nname.keys", "divesim-key-log 1\npage 7 space\n");
+                   return true;
+                 },
+                 {"--replay", "{}/bad\nname.keys", "--screenshot", "{}/out\n.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: {}/bad\\x0Aname.keys:2: there are two pages, 1 and 2; no page '7'",
+                 {{"bad\nname.keys", text("divesim-key-log 1\npage 7 space\n")}}},
+        // DEL and a quote of the name's own are escaped as every control character is.
+        FileCase{"ADeleteAndAQuoteInAName",
+                 [](const std::string& folder) {
+                   write_file(folder + "/it's\x7F.keys", "divesim-key-log 1\npage 7 space\n");
+                   return true;
+                 },
+                 {"--replay", "{}/it's\x7F.keys", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: {}/it\\x27s\\x7F.keys:2: there are two pages, 1 and 2; no page '7'",
+                 {{"it's\x7F.keys", text("divesim-key-log 1\npage 7 space\n")}}},
+        // A loop of symbolic links ends with a message, however the chain is followed.
+        FileCase{"ALoopOfLinks",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return symlink("b.csv", (folder + "/a.csv").c_str()) == 0 &&
+                          symlink("a.csv", (folder + "/b.csv").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--data", "{}/a.csv"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "divesim: cannot write '{}/a.csv': Too many levels of symbolic links",
+                 {{"dive.keys", text(good_log)},
+                  {"a.csv", link_to("b.csv")},
+                  {"b.csv", link_to("a.csv")}}},
+        // "-" is standard output, which must take the whole picture.
+        FileCase{"PictureToStandardOutput",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "-"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(good_log)}},
+                 true},
+        FileCase{"PictureToAClosedStandardOutput",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "-"},
+                 Output::closed,
+                 std::nullopt,
+                 1,
+                 "divesim: cannot write the picture to standard output: Bad file descriptor",
+                 {{"dive.keys", text(good_log)}}},
+        FileCase{"PictureToAFullStandardOutput",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "-"},
+                 Output::full,
+                 std::nullopt,
+                 1,
+                 "divesim: cannot write the picture to standard output: No space left on device",
+                 {{"dive.keys", text(good_log)}}}),
+    [](const ::testing::TestParamInfo<FileCase>& param) { return param.param.name; });
+
+// The cases with a window: the program records on an Xvfb server of the test's own.
+class RecordingFiles : public ::testing::Test {
+ protected:
+  [[nodiscard]] Launch recording(const std::string& log) const {
+    return {{"--record", log, "--speed", "5"}, xvfb.display_name(), Output::file, std::nullopt, {}};
+  }
+
+  testing::TempFolder temp_folder{"divesim-files"};
+  std::string folder = temp_folder.path();
+  e2e::XvfbServer xvfb;
+  // Connected throughout: the server resets whenever its last client leaves.
+  e2e::XClient client{xvfb.display_name()};
+};
+
+// An existing log is emptied only once the window is open, and no line of what it held is
+// left; while it is recorded it is locked, and a second recorder is refused at once.
+TEST_F(RecordingFiles, AnExistingLogIsEmptiedWhenTheRunBeginsAndLockedWhileItIsRecorded) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/old.keys";
+  std::string older = "divesim-key-log 1\n";
+  for (int tick = 1; tick <= 50; ++tick) {
+    older += "# an older line, kept until the new run begins\n";
+  }
+  write_file(log, older);
+  Program first(recording(log));
+  ASSERT_TRUE(eventually([&] { return file_text(log) == key_log_preamble() || first.ended(); }))
+      << "the log holds: " << file_text(log).substr(0, 300);
+  ASSERT_FALSE(first.ended()) << first.standard_error();
+
+  Launch second = recording(log);
+  second.display.clear();  // refused before it would look for one
+  Program refused(second);
+  EXPECT_EQ(refused.wait(), 1);
+  EXPECT_EQ(refused.standard_error(),
+            "divesim: the key log '" + log + "' is being recorded by another run; one at a time\n");
+  EXPECT_EQ(file_text(log), key_log_preamble());
+
+  first.send_signal(SIGTERM);
+  EXPECT_EQ(first.wait(), 0) << first.standard_error();
+  EXPECT_EQ(first.standard_error(), "");
+  EXPECT_EQ(file_text(log), key_log_preamble());
+  EXPECT_NO_THROW(read_key_log(file_text(log)));
+}
+
+// A log whose lines cannot be written (a file size limit stands for a full disk) is said at
+// once, while the window is still open; the run then ends with status 1, however it ends, and
+// the log holds whole lines up to there. The runs follow one another on one server: each waits
+// until the window of the run before it is gone (the server takes it down only once it notices
+// that run's connection closed), so that every window looked at is this run's own.
+TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatusOne) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/dive.keys";
+  const std::array<std::string, 4> titles = {"Dive computer", "Dive computer (paused)",
+                                             "Dive computer (recording stopped)",
+                                             "Dive computer (paused, recording stopped)"};
+  const auto shown_with = [&](const std::string& title, e2e::XClient::WindowId window) {
+    return client.find_window(title) == window;
+  };
+  enum class Ending : std::uint8_t { right_arrow, window_closed, sigterm, sigint };
+  for (const Ending ending :
+       {Ending::right_arrow, Ending::window_closed, Ending::sigterm, Ending::sigint}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    ASSERT_TRUE(eventually([&] {
+      return std::ranges::none_of(
+          titles, [&](const std::string& title) { return client.find_window(title).has_value(); });
+    })) << "the window of the run before is still shown";
+    Launch launch = recording(log);
+    launch.file_size_limit = key_log_preamble().size() + 10;  // no room for a key's line
+    Program program(launch);
+    std::optional<e2e::XClient::WindowId> window;
+    ASSERT_TRUE(eventually([&] {
+      window = client.find_window(titles[0]);
+      return window.has_value() || program.ended();
+    })) << "no window '"
+        << titles[0] << "' was shown";
+    ASSERT_FALSE(program.ended()) << program.standard_error();
+    const std::string said = "divesim: cannot write the key log '" + log + "': File too large\n";
+    ASSERT_TRUE(eventually([&] {
+      client.tap("space");
+      return program.standard_error().find(said) != std::string::npos || program.ended();
+    })) << "the spaces' lines were not said to fail; standard error: "
+        << program.standard_error();
+    EXPECT_FALSE(program.ended()) << "the run must go on after the message";
+    // The window title says so too, from the next batch of keys on.
+    EXPECT_TRUE(eventually([&] {
+      client.tap("space");
+      return shown_with(titles[2], *window) || shown_with(titles[3], *window) || program.ended();
+    })) << "the window's title never said the recording stopped";
+    EXPECT_FALSE(program.ended()) << program.standard_error();
+    switch (ending) {
+      case Ending::right_arrow:
+        // Past both pages (the spaces above may not have ended them yet), then to the end.
+        EXPECT_TRUE(eventually([&] {
+          client.tap("Right");
+          return program.ended();
+        })) << "the right arrow did not end the run";
+        break;
+      case Ending::window_closed:
+        client.send_delete_window(*window);
+        break;
+      case Ending::sigterm:
+        program.send_signal(SIGTERM);
+        break;
+      case Ending::sigint:
+        program.send_signal(SIGINT);
+        break;
+    }
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_EQ(program.standard_error(), said);
+    EXPECT_EQ(file_text(log), key_log_preamble());
+  }
+}
+
+// A header that cannot be written ends the run there.
+TEST_F(RecordingFiles, AHeaderThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  ASSERT_FALSE(folder.empty());
+  const std::string log = folder + "/dive.keys";
+  Launch launch = recording(log);
+  launch.file_size_limit = 10;
+  Program program(launch);
+  EXPECT_EQ(program.wait(), 1);
+  EXPECT_EQ(program.standard_error(),
+            "divesim: cannot write the key log '" + log + "': File too large\n");
+}
+
+}  // namespace
+}  // namespace divesim

@@ -1,0 +1,171 @@
+// What main wires up for --record and --replay: the files, the faults before any window, and a
+// replay recorded again, whose new log holds the replayed keys and the user's after them.
+#include "replay/record_replay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "dive/dive_loop.hpp"
+#include "support/run_capture.hpp"
+#include "support/screen_and_console.hpp"
+#include "support/temp_folder.hpp"
+#include "support/time_limits.hpp"
+
+namespace divesim {
+namespace {
+
+std::string scan(int code) {
+  return {'\0', static_cast<char>(code)};
+}
+
+class RecordReplayTest : public ::testing::Test, protected testing::ScreenAndConsole {
+ protected:
+  [[nodiscard]] std::string write(const std::string& name, const std::string& text) const {
+    std::string path = folder + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  static std::string read(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  testing::TempFolder temp_folder{"divesim-kept"};
+  std::string folder = temp_folder.path();
+};
+
+// Before each tick, the user's keys for that tick, struck into the platform's side of the chain.
+class UserAtTicks final : public Pacer {
+ public:
+  explicit UserAtTicks(KeyboardSink* keyboard) : keyboard_(keyboard) {}
+  void at(std::uint64_t tick, std::string key_text) {
+    keys_.emplace_back(tick, std::move(key_text));
+  }
+  void before_tick(std::uint64_t tick) override {
+    if (tick > 10'000) {
+      throw testing::RunFault("the run did not end");
+    }
+    for (const auto& [when, key_text] : keys_) {
+      if (when == tick) {
+        keyboard_->push_key(key_text);
+      }
+    }
+  }
+
+ private:
+  KeyboardSink* keyboard_;
+  std::vector<std::pair<std::uint64_t, std::string>> keys_;
+};
+
+TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThem) {
+  ASSERT_FALSE(folder.empty());
+  const std::string old_log =
+      write("old.keys",
+            "divesim-key-log 1\npage 1 space\npage 2 modifier\ntick 3 down\n"
+            "tick 8 left\npause 8 space\n");
+  const std::string new_log = folder + "/new.keys";
+  RecordReplay kept;
+  kept.open(new_log, old_log);
+  ASSERT_NE(kept.keyboard_tap(), nullptr);
+  UserAtTicks user(kept.keyboard_tap());
+  user.at(5, "x");  // while the log plays: dropped
+  user.at(12, scan(80));
+  user.at(20, scan(77));
+  {
+    const RecordReplay::Attached attached = kept.attach(console, user);
+    const DiveState state = run_dive(screen, console, attached.pacer());
+    EXPECT_EQ(state.depth_ft, 4.0F);
+  }
+  EXPECT_FALSE(kept.recording_stopped());
+  const KeyLog logged = parse_key_log(read(new_log));
+  const KeyLog expected{{
+      {KeyPlace::page(1), " ", 0},
+      {KeyPlace::page(2), "", 0},
+      {KeyPlace::tick(3), scan(80), 0},
+      {KeyPlace::tick(8), scan(75), 0},
+      {KeyPlace::pause(8), " ", 0},
+      {KeyPlace::tick(12), scan(80), 0},
+      {KeyPlace::tick(20), scan(77), 0},
+  }};
+  EXPECT_EQ(logged, expected) << read(new_log);
+}
+
+TEST_F(RecordReplayTest, ABadLogToReplayStopsBeforeTheLogToRecordIsMade) {
+  ASSERT_FALSE(folder.empty());
+  const std::string bad = write("bad.keys", "divesim-key-log 1\n\ntick 4 up\ntick 3 down\n");
+  const std::string new_log = folder + "/new.keys";
+  RecordReplay kept;
+  const Fault fault = testing::thrown_fault([&] { kept.open(new_log, bad); });
+  EXPECT_EQ(fault.kind(), Fault::Kind::bad_input);
+  EXPECT_EQ(fault.message(), bad + ":4: tick 3 comes after tick 4: the log goes back in time");
+  EXPECT_FALSE(std::filesystem::exists(new_log));
+
+  const Fault missing =
+      testing::thrown_fault([&] { RecordReplay().open("", folder + "/missing.keys"); });
+  EXPECT_EQ(missing.kind(), Fault::Kind::bad_input);
+  EXPECT_EQ(missing.message(),
+            "cannot read '" + folder + "/missing.keys': No such file or directory");
+
+  const Fault unwritable =
+      testing::thrown_fault([&] { RecordReplay().open(folder + "/no/such/folder.keys", ""); });
+  EXPECT_EQ(unwritable.kind(), Fault::Kind::failed);
+  EXPECT_EQ(unwritable.message(), "cannot write the key log '" + folder +
+                                      "/no/such/folder.keys': No such file or directory");
+}
+
+TEST_F(RecordReplayTest, WithNeitherTheKeysGoStraightToTheConsole) {
+  RecordReplay kept;
+  kept.open("", "");
+  EXPECT_EQ(kept.keyboard_tap(), nullptr);
+  Unpaced unpaced;
+  const RecordReplay::Attached attached = kept.attach(console, unpaced);
+  EXPECT_EQ(&attached.pacer(), &unpaced);
+}
+
+#if !defined(__EMSCRIPTEN__)  // the page has one thread, and its keys come on it
+// Once the run is over, however it ended, the recorder lets every key through at once: a key
+// the keyboard thread delivers as the last tick closes must not wait at the recorder's door for
+// a place that never comes (the event thread would hang there).
+TEST_F(RecordReplayTest, AKeyAfterTheRunIsOverDoesNotWaitAtTheDoor) {
+  ASSERT_FALSE(folder.empty());
+  // Left alive if the key hangs, so that the thread waiting in it never finds it gone.
+  auto* kept = new RecordReplay;  // NOLINT(cppcoreguidelines-owning-memory): see above
+  kept->open(folder + "/run.keys", "");
+  // Each page is ended by a space from the program thread, which passes the door at once.
+  console.set_wait_hook([tap = kept->keyboard_tap()] { tap->push_key(" "); });
+  UserAtTicks user(kept->keyboard_tap());
+  user.at(3, scan(77));
+  {
+    const RecordReplay::Attached attached = kept->attach(console, user);
+    run_dive(screen, console, attached.pacer());
+  }
+  auto delivered = std::make_shared<std::promise<void>>();
+  std::future<void> done = delivered->get_future();
+  std::thread([tap = kept->keyboard_tap(), delivered] {
+    tap->push_key("x");
+    tap->report_key_down();
+    delivered->set_value();
+  }).detach();
+  const bool returned =
+      done.wait_for(testing::scaled(std::chrono::seconds(10))) == std::future_status::ready;
+  ASSERT_TRUE(returned) << "a key after the run waited at the recorder's door";
+  EXPECT_EQ(read(folder + "/run.keys"),
+            key_log_preamble() + "page 1 space\n" + "page 2 space\n" + "tick 3 right\n");
+  delete kept;  // NOLINT(cppcoreguidelines-owning-memory): the key has come back
+}
+#endif
+
+}  // namespace
+}  // namespace divesim
