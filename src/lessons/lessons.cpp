@@ -10,6 +10,7 @@ namespace divesim {
 namespace {
 
 constexpr std::string_view title_prefix = "# title: ";
+constexpr std::string_view partner_prefix = "# compare:";
 
 // The text's lines, one at a time, without their ends (LF or CR LF).
 class Lines {
@@ -65,6 +66,25 @@ std::optional<LessonHeading> find_lesson_heading(std::string_view log_text) {
     return std::nullopt;
   }
   return heading;
+}
+
+std::optional<std::string> lesson_partner(std::string_view log_text) {
+  Lines lines(log_text);
+  lines.next();  // the format line
+  while (!lines.done()) {
+    const std::string_view line = lines.next();
+    if (!line.starts_with('#')) {
+      break;
+    }
+    if (line.starts_with(partner_prefix)) {
+      const std::string_view name = trimmed(line.substr(partner_prefix.size()));
+      if (name.empty() || name.find('/') != std::string_view::npos) {
+        return std::nullopt;
+      }
+      return std::string(name);
+    }
+  }
+  return std::nullopt;
 }
 
 LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text) {

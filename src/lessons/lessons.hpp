@@ -13,6 +13,12 @@
 // The first comment line is "# title: " and the title; the comment lines after it, up to a line
 // that is only "#" or to the first line that is not a comment, are the description, joined
 // with single blanks. A lesson's name is its file name without ".keys".
+//
+// A lesson that is one of a pair names its partner, the lesson to compare it with, in a line of
+// the comments that open the log, after the heading's closing "#":
+//
+//   #
+//   # compare: shallow-then-deep
 #pragma once
 
 #include <optional>
@@ -36,5 +42,10 @@ std::optional<LessonHeading> find_lesson_heading(std::string_view log_text);
 // comment lines after the format line do not begin with "# title: " and a title, or no
 // description follows it; `log_name` begins the message ("dive.keys:2: ...").
 LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text);
+
+// The name in the first "# compare: NAME" line among the comment lines that open the log (up to
+// its first line that is not a comment), without blanks at either end; nothing when there is
+// none, or when the name is empty or holds a '/' (a lesson's name is a file name in the folder).
+std::optional<std::string> lesson_partner(std::string_view log_text);
 
 }  // namespace divesim

@@ -1,0 +1,82 @@
+// Lessons in pairs: the "# compare: NAME" line that names a lesson's partner, the pairs among the
+// lessons that come with the program naming each other, and each pair drawn in one chart.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "keylog/key_log_file.hpp"
+#include "lessons/lessons.hpp"
+#include "outputs/dive_plot.hpp"
+
+namespace divesim {
+namespace {
+
+struct PartnerCase {
+  const char* log;
+  std::optional<std::string> partner;
+};
+
+class LessonPartners : public ::testing::TestWithParam<PartnerCase> {};
+
+TEST_P(LessonPartners, NamedInTheOpeningComments) {
+  EXPECT_EQ(lesson_partner(GetParam().log), GetParam().partner) << GetParam().log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LessonPartners,
+    ::testing::Values(
+        PartnerCase{"divesim-key-log 1\n# title: A\n# Watch.\n#\n# compare: b\npage 1 space\n",
+                    "b"},
+        PartnerCase{"divesim-key-log 1\r\n# title: A\r\n# Watch.\r\n#\r\n# compare:  b-2 \t\r\n",
+                    "b-2"},
+        // Anywhere among the opening comments, the first one.
+        PartnerCase{"divesim-key-log 1\n# compare: b\n# compare: c\npage 1 space\n", "b"},
+        // None, an empty name, a path, one after the first key, another word.
+        PartnerCase{"divesim-key-log 1\n# title: A\n# Watch.\npage 1 space\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1\n# compare:   \npage 1 space\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1\n# compare: ../b\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1\npage 1 space\n# compare: b\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1\n\n# compare: b\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1\n# compared: b\n", std::nullopt},
+        PartnerCase{"divesim-key-log 1", std::nullopt}));
+
+std::string lesson_text(const std::string& name) {
+  std::ifstream in(std::string(DIVESIM_LESSONS_DIR) + "/" + name + ".keys", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LessonPairs, NameEachOtherAndDrawInOneChart) {
+  // Deep then shallow against the other order; the second dive after a short and a long
+  // interval at the surface.
+  const std::map<std::string, std::string> pairs{
+      {"deep-then-shallow", "shallow-then-deep"},
+      {"shallow-then-deep", "deep-then-shallow"},
+      {"second-dive-short-interval", "second-dive-long-interval"},
+      {"second-dive-long-interval", "second-dive-short-interval"},
+  };
+  for (const auto& [name, partner] : pairs) {
+    const std::string text = lesson_text(name);
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_EQ(lesson_partner(text), partner) << name;
+    const std::string folder = DIVESIM_LESSONS_DIR;
+    const ChartDive first{trace_dive(read_key_log_file(folder + "/" + name + ".keys")),
+                          lesson_heading(name, text).title,
+                          {}};
+    const ChartDive second{trace_dive(read_key_log_file(folder + "/" + partner + ".keys")),
+                           lesson_heading(partner, lesson_text(partner)).title,
+                           {}};
+    const std::string svg = comparison_plot_svg(first, second);
+    EXPECT_NE(svg.find(">solid: " + first.name + "<"), std::string::npos) << name;
+    EXPECT_NE(svg.find(">dashed: " + second.name + "<"), std::string::npos) << name;
+  }
+  EXPECT_EQ(lesson_partner(lesson_text("stop-at-100")), std::nullopt) << "a lesson of its own";
+}
+
+}  // namespace
+}  // namespace divesim
