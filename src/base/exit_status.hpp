@@ -1,8 +1,6 @@
 // The program's exit statuses, named once, and the one each kind of fault ends the run with.
 #pragma once
 
-#include <cstdlib>
-
 #include "base/fault.hpp"
 
 namespace divesim::exit_status {
@@ -14,10 +12,6 @@ inline constexpr int success = 0;
 inline constexpr int failed = 1;
 // What the user gave cannot be used: the command line, a key log, an --at-tick never reached.
 inline constexpr int bad_input = 2;
-
-// A backend that must end the process where it stands (the desktop's lost X connection) says
-// EXIT_SUCCESS and EXIT_FAILURE; they are these statuses.
-static_assert(success == EXIT_SUCCESS && failed == EXIT_FAILURE);
 
 constexpr int of(Fault::Kind kind) {
   switch (kind) {

@@ -118,7 +118,6 @@ void GraphicsScreen::set_background(int colour) {
   }
   background_colour_ = colour;
   changes_.colours = true;
-  ++revision_;
 }
 
 void GraphicsScreen::set_window(float x1, float y1, float x2, float y2, YAxis y_axis) {
@@ -171,9 +170,7 @@ void GraphicsScreen::plot(float x, float y, int colour) {
   }
   const PixelPoint point = to_pixel(x, y);
   if (point.column >= 0 && point.column <= last_column && point.row >= 0 && point.row <= last_row) {
-    if (set_pixel(point.column, point.row, colour)) {
-      ++revision_;
-    }
+    set_pixel(point.column, point.row, colour);
   }
 }
 
@@ -185,14 +182,11 @@ void GraphicsScreen::draw_pixel_line(PixelPoint a, PixelPoint b, int colour) {
   if (!line) {
     return;
   }
-  // The revision moves once, after the walk, if any pixel changed.
-  bool changed = false;
-  walk_line(*line, [this, colour, &changed](int column, int row) {
+  walk_line(*line, [this, colour](int column, int row) {
     check(column >= 0 && column <= last_column && row >= 0 && row <= last_row,
           "line walk stays inside the raster");
-    changed = set_pixel(column, row, colour) || changed;
+    set_pixel(column, row, colour);
   });
-  revision_ += changed ? 1 : 0;
 }
 
 void GraphicsScreen::paint_cell(int row, int column, char character, int ink, int paper) {
@@ -229,7 +223,6 @@ void GraphicsScreen::paint_cell(int row, int column, char character, int ink, in
     std::memcpy(&pixels_[cell + (y * width_px)], &row_pixels, sizeof row_pixels);
   }
   changes_.pixels.add({left, top, left + cell_px, top + cell_px});
-  ++revision_;
 }
 
 void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
@@ -246,7 +239,6 @@ void GraphicsScreen::scroll_band_up(int top, int bottom, int fill) {
   const auto vacated = band.last(text_row_px);
   std::fill(vacated.begin(), vacated.end(), static_cast<std::uint8_t>(fill));
   changes_.pixels.add({0, (top - 1) * cell_px, width_px, bottom * cell_px});
-  ++revision_;
 }
 
 ScreenChanges GraphicsScreen::take_changes() {
@@ -258,7 +250,6 @@ ScreenChanges GraphicsScreen::take_changes() {
 
 void GraphicsScreen::note_all_changed() {
   changes_.pixels = ChangedRegion::all();
-  ++revision_;
 }
 
 Rgb GraphicsScreen::shown_colour(int colour_number) const {

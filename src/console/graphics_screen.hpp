@@ -78,12 +78,10 @@ class GraphicsScreen final : public ConsoleSurface {
   [[nodiscard]] bool window_active() const { return window_active_; }
   // The RGB in which a colour number (0 to 3) is shown now.
   [[nodiscard]] Rgb shown_colour(int colour_number) const;
-  // Grows with every change of the picture (pixels or palette); a display redraws only when it
-  // moved. A drawing call that leaves every pixel as it was (a line over itself, a character
-  // over the same character) does not move it.
-  [[nodiscard]] std::uint64_t revision() const { return revision_; }
-  // The changes since the last take_changes (or since the start), and taking them: a display
-  // copies and paints only that region.
+  // The changes of the picture (pixels or palette) since the last take_changes (or since the
+  // start), and taking them: a display redraws only when there are any, and copies and paints
+  // only their region. A drawing call that leaves every pixel as it was (a line over itself, a
+  // character over the same character) adds none.
   [[nodiscard]] const ScreenChanges& changes() const { return changes_; }
   ScreenChanges take_changes();
 
@@ -95,18 +93,16 @@ class GraphicsScreen final : public ConsoleSurface {
   // (line_walk.hpp).
   void draw_pixel_line(PixelPoint a, PixelPoint b, int colour);
 
-  // Writes one pixel inside the raster; true when its colour number changed. A changed pixel
-  // joins the changed region.
-  bool set_pixel(int column, int row, int colour) {
+  // Writes one pixel inside the raster; a pixel whose colour number changed joins the changed
+  // region.
+  void set_pixel(int column, int row, int colour) {
     std::uint8_t& pixel =
         pixels_[(static_cast<std::size_t>(row) * width_px) + static_cast<std::size_t>(column)];
     const auto value = static_cast<std::uint8_t>(colour);
-    if (pixel == value) {
-      return false;
+    if (pixel != value) {
+      pixel = value;
+      changes_.pixels.add_pixel(column, row);
     }
-    pixel = value;
-    changes_.pixels.add_pixel(column, row);
-    return true;
   }
   // The whole raster has changed.
   void note_all_changed();
@@ -124,7 +120,6 @@ class GraphicsScreen final : public ConsoleSurface {
   double window_y2_ = 0.0;
   double scale_x_ = 1.0;
   double scale_y_ = 1.0;
-  std::uint64_t revision_ = 0;
   // Everything is new to a display that has not taken anything yet.
   ScreenChanges changes_{ChangedRegion::all(), true};
 };

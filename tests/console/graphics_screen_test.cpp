@@ -477,7 +477,7 @@ TEST_F(GraphicsScreenConsole, SetModeResetsAndClearHomesTheAttachedConsole) {
 // Everything a failing call could disturb.
 struct ScreenState {
   GraphicsScreen::Pixels pixels;
-  std::uint64_t revision;
+  ScreenChanges changes;
   bool mode_set;
   bool window_active;
   int background;
@@ -486,7 +486,7 @@ struct ScreenState {
 
   explicit ScreenState(const GraphicsScreen& screen)
       : pixels(screen.pixels()),
-        revision(screen.revision()),
+        changes(screen.changes()),
         mode_set(screen.mode_set()),
         window_active(screen.window_active()),
         background(screen.background_colour()),
@@ -560,14 +560,14 @@ TEST_F(PixelScreenTest, EveryChangeOfThePictureMovesTheRevision) {
       {"scroll_band_up", [this] { screen.scroll_band_up(1, 3, 0); }},
   };
   for (const auto& [name, change] : changes) {
-    const std::uint64_t before = screen.revision();
+    static_cast<void>(screen.take_changes());
     change();
-    EXPECT_GT(screen.revision(), before) << name;
+    EXPECT_TRUE(screen.changes().any()) << name;
   }
-  const std::uint64_t before = screen.revision();
+  static_cast<void>(screen.take_changes());
   (void)screen.to_pixel(1.0F, 2.0F);
   (void)screen.shown_colour(0);
-  EXPECT_EQ(screen.revision(), before) << "looking at the screen changes nothing";
+  EXPECT_FALSE(screen.changes().any()) << "looking at the screen changes nothing";
 }
 
 // Pixel columns 8 to 15 and rows 8 to 15 as a picture of '3' (ink) and '0' (paper).

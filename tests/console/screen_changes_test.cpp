@@ -112,16 +112,10 @@ TEST_F(ScreenChangesTest, EachDrawingReportsTheRegionItChanged) {
   };
   for (const DrawingCase& c : cases) {
     SetUp();
-    const std::uint64_t revision = screen.revision();
     c.draw(screen, console);
     const ScreenChanges changes = screen.take_changes();
     EXPECT_EQ(changes.pixels.bounds(), c.changed) << c.name << ": " << describe(changes);
     EXPECT_EQ(changes.colours, c.colours) << c.name;
-    if (changes.any()) {
-      EXPECT_GT(screen.revision(), revision) << c.name;
-    } else {
-      EXPECT_EQ(screen.revision(), revision) << c.name << " moved the revision";
-    }
   }
 }
 
@@ -175,10 +169,8 @@ TEST_F(ScreenChangesTest, TextPrintedOverTheSameTextChangesNothingAndADigitOnlyI
   };
   print_status(" 20 ");
   static_cast<void>(screen.take_changes());
-  const std::uint64_t revision = screen.revision();
   print_status(" 20 ");
   EXPECT_FALSE(screen.take_changes().any());
-  EXPECT_EQ(screen.revision(), revision);
   print_status(" 22 ");
   // Only column 3, the second digit, changed.
   EXPECT_EQ(rects_of(screen.take_changes().pixels), (std::vector<PixelRect>{{16, 168, 24, 176}}));

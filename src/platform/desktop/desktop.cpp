@@ -8,13 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "base/exit_status.hpp"
 #include "base/fault.hpp"
+#include "platform/desktop/desktop_timer.hpp"
 #include "platform/desktop/desktop_window.hpp"
 #include "platform/desktop/event_loop.hpp"
 #include "platform/desktop/frame_exchange.hpp"
-#include "platform/desktop/program_side.hpp"
 #include "platform/desktop/signal_watcher.hpp"
 #include "platform/desktop/video_driver.hpp"
+#include "platform/desktop/window_display.hpp"
 #include "platform/platform.hpp"
 
 namespace divesim {
@@ -45,7 +47,7 @@ ProgramOutcome run_program(const Program& program, GraphicsScreen& screen, TextC
 void run_platform(const Program& program, const PlatformOptions& options) {
   FrameExchange exchange;
   const SignalWatcher signals([&exchange] { exchange.request_quit(); },
-                              [&options] { end_now(options, EXIT_SUCCESS); });
+                              [&options] { end_now(options, exit_status::success); });
 
   open_video();
   if (options.before_window) {
@@ -72,7 +74,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
   const LoopEvents events{first_event, first_event + 1};
   if (!exchange.open(events.frame, events.end)) {  // a signal came first
     close_window(exchange, window);
-    end_now(options, EXIT_SUCCESS);
+    end_now(options, exit_status::success);
   }
 
   GraphicsScreen screen;
@@ -93,7 +95,7 @@ void run_platform(const Program& program, const PlatformOptions& options) {
 
   close_window(exchange, window);
   if (end != LoopEnd::program_ended) {
-    end_now(options, end == LoopEnd::quit ? EXIT_SUCCESS : EXIT_FAILURE);
+    end_now(options, end == LoopEnd::quit ? exit_status::success : exit_status::failed);
   }
   program_thread.join();
   if (const ProgramOutcome outcome = exchange.outcome(); outcome.thrown) {

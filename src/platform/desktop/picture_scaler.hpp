@@ -62,7 +62,8 @@ class PictureScaler {
     const int right = first_x_[static_cast<std::size_t>(region.right)];
     const int top = first_y_[static_cast<std::size_t>(region.top)];
     const int bottom = first_y_[static_cast<std::size_t>(region.bottom)];
-    return {picture_.x + left, picture_.y + top, right - left, bottom - top};
+    return ClientRect::from_edges(picture_.x + left, picture_.y + top, picture_.x + right,
+                                  picture_.y + bottom);
   }
 
   // Paints the window pixels that show `region` of `pixels`, in the colour numbers' values

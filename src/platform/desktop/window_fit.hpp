@@ -11,7 +11,8 @@
 
 namespace divesim {
 
-// How far a window manager's frame (title bar, borders) reaches out of the client area.
+// How far a window manager's frame (title bar, borders) reaches out of each side of the client
+// area: four thicknesses, not a rectangle.
 struct FrameExtents {
   int left = 0;
   int right = 0;

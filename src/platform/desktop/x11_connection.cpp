@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "base/exit_status.hpp"
 #include "platform/desktop/x11_xlib.hpp"
 #include "platform/shared/fatal_report.hpp"
 
@@ -38,7 +39,7 @@ int on_lost_connection(Display* display) {
   } else {
     report_illegal_function_call_now({"the connection to the X server was lost"});
   }
-  _exit(EXIT_FAILURE);
+  _exit(exit_status::failed);
 }
 
 }  // namespace

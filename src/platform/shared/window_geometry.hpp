@@ -3,13 +3,30 @@
 
 #include <algorithm>
 
+#include "console/changed_region.hpp"
+
 namespace divesim {
 
+// A rectangle of a window's client area, in window pixels, as window systems give one: its
+// top-left corner and its size. The program has one other rectangle, the picture's PixelRect
+// (console/changed_region.hpp), given by its edges (columns left to right - 1, rows top to
+// bottom - 1), which is what the changed bands grow and clip with; the two convert here and
+// nowhere else. (A window manager's FrameExtents is no rectangle: it is how far the frame reaches
+// out of each side.)
 struct ClientRect {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
+
+  // The rectangle whose edges are these: columns left to right - 1, rows top to bottom - 1.
+  static constexpr ClientRect from_edges(int left, int top, int right, int bottom) {
+    return {left, top, right - left, bottom - top};
+  }
+  static constexpr ClientRect from_edges(const PixelRect& rect) {
+    return from_edges(rect.left, rect.top, rect.right, rect.bottom);
+  }
+  [[nodiscard]] constexpr PixelRect edges() const { return {x, y, x + width, y + height}; }
   friend bool operator==(const ClientRect&, const ClientRect&) = default;
 };
 

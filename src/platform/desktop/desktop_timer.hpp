@@ -1,6 +1,5 @@
-// What the program thread sees of the window: its display and its clock.
-// The display hands the picture's changes to the event loop; the clock is the steady clock and
-// the idle wait the pacer uses.
+// The window's clock as the program thread sees it: the steady clock and the idle wait the
+// pacer uses, which shows the picture through the window's display (window_display.hpp).
 #pragma once
 
 #include <chrono>
@@ -10,29 +9,9 @@
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/tick_timer.hpp"
-#include "platform/desktop/frame_exchange.hpp"
 #include "platform/display.hpp"
 
 namespace divesim {
-
-// Hands what changed on the screen since the last call, and whether the dive waits in the
-// pause, to the exchange; nothing at all when neither changed. Program thread only.
-class WindowDisplay final : public PictureDisplay {
- public:
-  explicit WindowDisplay(FrameExchange& exchange) : exchange_(exchange) {}
-
-  void present(GraphicsScreen& screen, bool paused) override {
-    if (!screen.changes().any() && paused == paused_) {
-      return;
-    }
-    paused_ = paused;
-    exchange_.publish(screen, screen.take_changes(), paused);
-  }
-
- private:
-  FrameExchange& exchange_;
-  bool paused_ = false;
-};
 
 // The pacer's clock: the steady clock, and an idle wait that shows the picture and then sleeps
 // on the key queue, so that a key queued meanwhile can end it. The picture is shown at most once
