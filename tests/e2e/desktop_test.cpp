@@ -22,6 +22,7 @@ namespace divesim::e2e {
 namespace {
 
 constexpr const char* window_title = "Dive computer";
+constexpr const char* paused_window_title = "Dive computer (paused)";
 
 // The pixel column of a world x in the window the program draws in, (0, -160)-(3600, 240).
 int column_of(double x) {
@@ -106,24 +107,47 @@ class Session {
     return found;
   }
 
-  // Waits until the picture has not changed for `still_for`: the program is waiting.
-  std::optional<Picture> wait_until_still(std::chrono::milliseconds still_for) {
-    std::optional<Picture> previous;
-    auto unchanged_since = std::chrono::steady_clock::now();
-    eventually([&] {
-      const auto shown = capture();
-      if (!shown) {
-        return program_.exit_status().has_value();
-      }
-      Picture picture = shown->sample();
-      const auto now = std::chrono::steady_clock::now();
-      if (!previous || !(picture == *previous)) {
-        previous = std::move(picture);
-        unchanged_since = now;
-      }
-      return now - unchanged_since >= still_for;
+  // Waits until the title says the dive is paused, which the program sets once the dive waits
+  // in the pause. False if it never did, or the program ended first.
+  bool wait_for_pause() {
+    const bool paused = eventually([this] {
+      return client_.find_window(paused_window_title).has_value() ||
+             program_.exit_status().has_value();
     });
-    return previous;
+    if (!paused || program_.exit_status()) {
+      ADD_FAILURE() << "the title never said \"" << paused_window_title << "\""
+                    << (program_.exit_status()
+                            ? "; the program had ended, and wrote:\n" + program_.error_output()
+                            : std::string());
+      return false;
+    }
+    return true;
+  }
+
+  // The picture of the pause, once the title says the dive is paused. The window takes a new
+  // title just before it paints the picture that came with it, so the picture is read once the
+  // window has painted everything it had by then: another window covers it and goes away, and
+  // the program paints its whole picture again after all it had taken before that. `shows`
+  // tells that picture from a window that shows only its background.
+  std::optional<Picture> paused_picture(const std::function<bool(const Picture&)>& shows) {
+    if (!wait_for_pause()) {
+      return std::nullopt;
+    }
+    const XClient::WindowId cover = client_.cover_screen();
+    const bool covered = eventually([&] {
+      const auto shown = capture();
+      return shown &&
+             std::ranges::all_of(shown->sample().colours, [](int colour) { return colour < 0; });
+    });
+    client_.uncover(cover);
+    if (!covered) {
+      ADD_FAILURE() << "the covering window did not hide the paused picture";
+      return std::nullopt;
+    }
+    return wait_for("the paused picture painted again", [&](const Picture& picture) {
+      return std::ranges::none_of(picture.colours, [](int colour) { return colour < 0; }) &&
+             shows(picture);
+    });
   }
 
  private:
@@ -316,7 +340,8 @@ TEST(DesktopProgram, ShowsPagesAndDiveFollowsKeysKeepsShapeWhenResizedAndEnds) {
   ASSERT_TRUE(session.wait_for(
       "the depth of 20 ft", [](const Picture& picture) { return shows_depth(picture, " 20 "); }));
   session.client().tap("Left");
-  const auto paused = session.wait_until_still(1500ms);
+  const auto paused =
+      session.paused_picture([](const Picture& picture) { return shows_depth(picture, " 20 "); });
   ASSERT_TRUE(paused);
   const Picture& dive = *paused;
   SCOPED_TRACE("the paused dive display reads:\n" + describe(dive));
@@ -535,8 +560,8 @@ class EndingTest : public ::testing::TestWithParam<EndingCase> {};
   }
   if (moment == Moment::paused) {
     session.client().tap("Left");
-    if (!session.wait_until_still(1500ms)) {
-      return ::testing::AssertionFailure() << "the dive display did not stop";
+    if (!session.wait_for_pause()) {
+      return ::testing::AssertionFailure() << "the dive did not pause";
     }
   }
   return ::testing::AssertionSuccess();

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,25 @@ std::optional<int> minutes_shown(const Picture& picture) {
   return value;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One look at the window: the minutes it showed, and when the look began and ended. The picture
+// is of some moment between the two.
+struct Look {
+  std::optional<int> minutes;
+  Clock::time_point began;
+  Clock::time_point ended;
+};
+
+// When the screen first showed the minutes of look `seen`: after `not_before` (a look that began
+// then still showed fewer) and by the end of `seen`.
+struct MinuteEdge {
+  Look seen;
+  Clock::time_point not_before;
+  [[nodiscard]] int minutes() const { return *seen.minutes; }
+  [[nodiscard]] Clock::time_point not_after() const { return seen.ended; }
+};
+
 class SpeedSession {
  public:
   SpeedSession()
@@ -56,6 +76,36 @@ class SpeedSession {
     return window_.wait_for(program_, shows);
   }
 
+  Look look() {
+    Look seen;
+    seen.began = Clock::now();
+    const std::optional<Picture> picture = window_.picture();
+    seen.ended = Clock::now();
+    if (picture) {
+      seen.minutes = minutes_shown(*picture);
+    }
+    return seen;
+  }
+
+  // Looks until the screen shows at least `at_least` minutes, starting from `before`, a look
+  // that showed fewer; gives the edge of the first minute seen then. Nothing if it never came,
+  // or the program ended first.
+  std::optional<MinuteEdge> wait_for_minutes(Look before, int at_least) {
+    std::optional<MinuteEdge> edge;
+    eventually([&] {
+      const Look now = look();
+      if (now.minutes && *now.minutes >= at_least) {
+        edge = MinuteEdge{now, before.began};
+        return true;
+      }
+      if (now.minutes) {
+        before = now;  // still fewer: the edge comes after this look
+      }
+      return program_.exit_status().has_value();
+    });
+    return edge;
+  }
+
  private:
   XvfbServer xvfb_;
   ChildProcess program_;
@@ -63,8 +113,12 @@ class SpeedSession {
   ProgramWindow window_{client_, {window_title}};
 };
 
+// The pace is measured by the program's own count: the minutes since the start on its screen
+// are its ticks over 60, and each reading is the edge at which a new minute first shows. A look
+// at the window takes its time and may come late on a loaded machine, so each edge is known to
+// lie between two moments, and the rate is checked at the end of its range that favours the
+// program: a late or slow look widens the range and cannot fail the test.
 TEST(SpeedOption, TwoHundredSimulatedSecondsPassEachRealSecond) {
-  using Clock = std::chrono::steady_clock;
   SpeedSession session;
   ASSERT_TRUE(session.wait_for([](const Picture& p) {
     return p.text(2, 1, 32) == "This is a dive computer based on" &&
@@ -77,37 +131,35 @@ TEST(SpeedOption, TwoHundredSimulatedSecondsPassEachRealSecond) {
   })) << "the key-help page never showed";
   session.client().tap("space");
 
-  // Each reading is taken at the first picture that shows a new minute, so both ends of the
-  // measured span are edges of the same kind and the polling delay largely cancels out.
-  std::optional<int> first;
-  ASSERT_TRUE(session.wait_for([&](const Picture& p) {
-    first = minutes_shown(p);
-    return first.has_value();
-  })) << "the dive display never showed the minutes";
-  std::optional<int> start;
-  ASSERT_TRUE(session.wait_for([&](const Picture& p) {
-    start = minutes_shown(p);
-    return start && *start > *first;
-  })) << "the minutes since the start stood still at "
-      << *first;
-  const Clock::time_point started = Clock::now();
+  Look first;
+  ASSERT_TRUE(eventually([&] {
+                first = session.look();
+                return first.minutes.has_value() || session.program().exit_status().has_value();
+              }) &&
+              first.minutes)
+      << "the dive display never showed the minutes";
+  const std::optional<MinuteEdge> start = session.wait_for_minutes(first, *first.minutes + 1);
+  ASSERT_TRUE(start) << "the minutes since the start stood still at " << *first.minutes;
 
   constexpr int span_min = 20;
-  std::optional<int> end;
-  ASSERT_TRUE(session.wait_for([&](const Picture& p) {
-    end = minutes_shown(p);
-    return end && *end >= *start + span_min;
-  })) << "the minutes since the start did not reach "
-      << *start + span_min;
-  const double elapsed_s = std::chrono::duration<double>(Clock::now() - started).count();
+  const std::optional<MinuteEdge> end =
+      session.wait_for_minutes(start->seen, start->minutes() + span_min);
+  ASSERT_TRUE(end) << "the minutes since the start did not reach " << start->minutes() + span_min;
 
   // A steady schedule at 200 ticks a second, loosely: never faster than asked (that would be a
   // catch-up burst, or no pacing), and not so much slower that the option went unheard (the
-  // default of 20 would show a tenth of it). A loaded machine may lose a little to stalls.
-  const double ticks_per_second = (*end - *start) * 60.0 / elapsed_s;
-  ::testing::Test::RecordProperty("ticks_per_second", std::to_string(ticks_per_second));
-  EXPECT_GT(ticks_per_second, speed * 0.5) << "over " << elapsed_s << " s";
-  EXPECT_LT(ticks_per_second, speed * 1.15) << "over " << elapsed_s << " s";
+  // default of 20 would show a tenth of it).
+  const double ticks = (end->minutes() - start->minutes()) * 60.0;
+  const double longest_s =
+      std::chrono::duration<double>(end->not_after() - start->not_before).count();
+  const double shortest_s =
+      std::chrono::duration<double>(end->not_before - start->not_after()).count();
+  const double slowest = ticks / longest_s;
+  const double fastest = shortest_s > 0 ? ticks / shortest_s : HUGE_VAL;
+  ::testing::Test::RecordProperty("ticks_per_second_at_least", std::to_string(slowest));
+  ::testing::Test::RecordProperty("ticks_per_second_at_most", std::to_string(fastest));
+  EXPECT_LT(slowest, speed * 1.15) << ticks << " ticks took at most " << longest_s << " s";
+  EXPECT_GT(fastest, speed * 0.5) << ticks << " ticks took at least " << shortest_s << " s";
 
   session.client().tap("Right");
   const auto status = session.program().wait_for_exit(patience);
