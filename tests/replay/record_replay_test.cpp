@@ -4,10 +4,13 @@
 // keyboard with no recorder in between, so that recording does not change the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
+#include "keylog/key_names.hpp"
 #include "replay/key_recorder.hpp"
 #include "replay/key_replay.hpp"
 #include "support/run_capture.hpp"
@@ -329,24 +333,93 @@ TEST(ReplayHandBack, DropsTheUsersKeysUntilTheLogIsOverThenPassesThemOn) {
 }
 
 // The watchdog of a run whose user thread strikes keys when it likes, and whose program never
-// rests: the program must reach a new place (a tick begins, or a wait) within the limit. If it
-// does not, a lost wake-up holds it (in the key wait, or the user at the recorder's door): the
-// watchdog counts the stall and reports a key going down straight to the console (the door may
-// be shut to it), which releases the wait, and from then on every 20 ms without a new place, so
-// that the test fails in seconds instead of hanging until ctest's time-out.
-class PlaceWatchdog {
+// rests. It watches both threads from the start of the run until the user thread has ended,
+// after the run and the recorder's detach(), so that a lost wake-up anywhere on their way fails
+// the test in seconds instead of hanging it until ctest's time-out, naming where it stood:
+// - While the run is on, the program must reach a new place (a tick begins, or a wait) within
+//   the limit. If it does not, a lost wake-up holds it in the key wait: the watchdog notes the
+//   stall and reports a key going down straight to the console (the door may be shut to it),
+//   which releases the wait, and from then on every 20 ms without a new place.
+// - A key the user strikes must get through the recorder's door within the limit: the door is
+//   shut only while the program works between two places. A key held longer is a lost wake-up
+//   at the door; the program may well go on ticking without it. The watchdog notes the key and
+//   the places, and the run ends at the program's next place, where reached() throws.
+// - Once the run is over, the user strikes one key more, which waits at the shut door; the
+//   program detaches the recorder once it has come, and detach() must let it go within the
+//   limit. Nothing outside the recorder can wake a key held there, so a key still held then
+//   ends the test's process, with a line that says where it stood.
+class RunWatchdog {
  public:
-  PlaceWatchdog(KeyboardSink& keyboard, std::chrono::milliseconds limit)
-      : keyboard_(keyboard), limit_(limit), thread_([this] { watch(); }) {}
-  PlaceWatchdog(const PlaceWatchdog&) = delete;
-  PlaceWatchdog& operator=(const PlaceWatchdog&) = delete;
-  PlaceWatchdog(PlaceWatchdog&&) = delete;
-  PlaceWatchdog& operator=(PlaceWatchdog&&) = delete;
-  ~PlaceWatchdog() { stop(); }
+  RunWatchdog(KeyboardSink& console_keys, std::chrono::milliseconds limit)
+      : console_keys_(console_keys), limit_(limit), thread_([this] { watch(); }) {}
+  RunWatchdog(const RunWatchdog&) = delete;
+  RunWatchdog& operator=(const RunWatchdog&) = delete;
+  RunWatchdog(RunWatchdog&&) = delete;
+  RunWatchdog& operator=(RunWatchdog&&) = delete;
+  ~RunWatchdog() { stop(); }
 
-  // Program thread: a tick begins, or a wait.
-  void reached() { places_.fetch_add(1); }
-  // Once the run is over: nothing more is watched.
+  // Program thread: a tick begins, or a wait. Throws RunFault once a key has been held at the
+  // door, which ends the run.
+  void reached(KeyPlace place) {
+    const std::lock_guard lock(mutex_);
+    place_ = place;
+    ++places_;
+    if (!door_report_.empty()) {
+      throw RunFault(door_report_);
+    }
+  }
+  // User thread, before and after each key it strikes through the recorder: `key` says which.
+  void at_door(std::string key) {
+    const std::lock_guard lock(mutex_);
+    door_key_ = std::move(key);
+    door_place_ =
+        places_ == 0 ? "before the first place" : "when the program stood at " + place_.text();
+    door_since_ = std::chrono::steady_clock::now();
+    at_door_ = true;
+    user_moved_.notify_all();
+  }
+  void through_door() {
+    const std::lock_guard lock(mutex_);
+    at_door_ = false;
+  }
+  // User thread, as it ends.
+  void user_done() {
+    {
+      const std::lock_guard lock(mutex_);
+      user_done_ = true;
+    }
+    user_moved_.notify_all();
+  }
+  // Program thread, before the run: until the user's first key waits at the door (or the user
+  // has ended), for at most the limit.
+  void wait_for_user_at_door() {
+    std::unique_lock lock(mutex_);
+    user_moved_.wait_for(lock, limit_, [this] { return at_door_ || user_done_; });
+  }
+  // Program thread, once the run is over: until a key struck after that waits at the door (or
+  // one held there is reported, or the user has ended), for at most the limit.
+  void wait_for_key_after_run() {
+    std::unique_lock lock(mutex_);
+    user_moved_.wait_for(lock, limit_, [this] {
+      return (at_door_ && (door_since_ >= run_over_since_ || !door_report_.empty())) || user_done_;
+    });
+  }
+  // User thread: until the run is over, for at most the limit; true if it is.
+  bool wait_for_run_over() {
+    std::unique_lock lock(mutex_);
+    return user_moved_.wait_for(lock, limit_, [this] { return run_over_; });
+  }
+  // Program thread, however the run ended, just before the recorder is detached: no new place
+  // is awaited from here; a key at the door must still get through.
+  void run_over() {
+    {
+      const std::lock_guard lock(mutex_);
+      run_over_ = true;
+      run_over_since_ = std::chrono::steady_clock::now();
+    }
+    user_moved_.notify_all();
+  }
+  // Once the user thread has ended: nothing more is watched.
   void stop() {
     {
       const std::lock_guard lock(mutex_);
@@ -357,40 +430,79 @@ class PlaceWatchdog {
       thread_.join();
     }
   }
-  // The places (counted from 1) at which the run stood still until the watchdog released it.
-  [[nodiscard]] std::vector<std::uint64_t> stalls() const {
+  // What stood still until the watchdog stepped in, one line each.
+  [[nodiscard]] std::vector<std::string> stalls() const {
     const std::lock_guard lock(mutex_);
     return stalls_;
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  [[nodiscard]] std::string held_key() const {
+    return door_key_ + ", struck " + door_place_ + ", waited " + std::to_string(limit_.count()) +
+           " ms at the recorder's door";
+  }
+
   void watch() {
     std::unique_lock lock(mutex_);
-    std::uint64_t seen = places_.load();
-    auto since = std::chrono::steady_clock::now();
+    std::uint64_t seen = places_;
+    auto since = Clock::now();
     while (!stopped_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stopping_; })) {
-      const std::uint64_t now_at = places_.load();
-      if (now_at != seen) {
-        seen = now_at;
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since >=
-                 (stalls_.empty() ? limit_ : std::chrono::milliseconds(20))) {
-        stalls_.push_back(now_at);
-        since = std::chrono::steady_clock::now();
+      const auto now = Clock::now();
+      if (at_door_ && run_over_ && now - std::max(door_since_, run_over_since_) >= limit_) {
+        std::fprintf(stderr,
+                     "%s after the run was over and detach() had been called: a lost "
+                     "wake-up in detach(); ending the test here, as nothing else can wake it\n",
+                     held_key().c_str());
+        std::fflush(stderr);
+        std::abort();
+      }
+      if (at_door_ && !run_over_ && door_report_.empty() && now - door_since_ >= limit_) {
+        door_report_ = held_key() + ", while the program went on to " + place_.text() +
+                       ": a lost wake-up at the door";
+        stalls_.push_back(door_report_);
+      }
+      if (run_over_) {
+        continue;
+      }
+      if (places_ != seen) {
+        seen = places_;
+        since = now;
+      } else if (now - since >= (stalled_ ? std::chrono::milliseconds(20) : limit_)) {
+        if (!stalled_) {
+          stalls_.push_back("the program stood still at " + place_.text() + " for " +
+                            std::to_string(limit_.count()) +
+                            " ms, until the watchdog reported another key going down: a lost "
+                            "wake-up in the key wait");
+        }
+        stalled_ = true;
+        since = now;
         lock.unlock();
-        keyboard_.report_key_down();
+        console_keys_.report_key_down();
         lock.lock();
       }
     }
   }
 
-  KeyboardSink& keyboard_;
+  KeyboardSink& console_keys_;
   const std::chrono::milliseconds limit_;
-  std::atomic<std::uint64_t> places_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
+  std::condition_variable user_moved_;
   bool stopping_ = false;
-  std::vector<std::uint64_t> stalls_;
+  bool user_done_ = false;
+  std::uint64_t places_ = 0;
+  KeyPlace place_;        // the last place reached
+  bool stalled_ = false;  // the program has had to be released from a wait
+  bool at_door_ = false;
+  std::string door_key_;
+  std::string door_place_;  // where the program stood when the key came to the door
+  Clock::time_point door_since_;
+  std::string door_report_;  // once a key has been held at the door: what the run ends with
+  bool run_over_ = false;
+  Clock::time_point run_over_since_;
+  std::vector<std::string> stalls_;
   std::thread thread_;  // last: it starts once everything above is in place
 };
 
@@ -403,16 +515,17 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
   TextConsole& console = rig.console;
   std::string log_text = key_log_preamble();
   KeyRecorder recorder([&](std::string_view line) { log_text.append(line).append("\n"); });
-  PlaceWatchdog watchdog(console.keyboard(), testing::scaled(std::chrono::seconds{5}));
+  RunWatchdog watchdog(console.keyboard(), testing::scaled(std::chrono::seconds{5}));
   std::vector<Snapshot> shots;
   PlaceCounter places;
   std::atomic<int> waits_begun = 0;
   console.set_wait_hook([&] {
-    shots.push_back({places.on_wait(), picture_digest(screen)});
+    const KeyPlace place = places.on_wait();
+    shots.push_back({place, picture_digest(screen)});
     ++waits_begun;
-    watchdog.reached();
+    watchdog.reached(place);
   });
-  auto reached = [&watchdog](KeyPlace /*place*/) { watchdog.reached(); };
+  auto reached = [&watchdog](KeyPlace place) { watchdog.reached(place); };
   SnapshotPacer<decltype(reached)> pacer(screen, places, shots, reached, 2'000'000);
   recorder.attach(console, pacer);
 
@@ -428,6 +541,11 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
     }
     waits_seen = waits_begun;
   };
+  const auto strike = [&](const std::string& key_text) {
+    watchdog.at_door("the key " + name_of_key_text(key_text).value_or("with no name"));
+    recorder.push_key(key_text);
+    watchdog.through_door();
+  };
   std::thread user([&] {
     const std::vector<std::string> keys = {
         key::space, key::down, key::down, key::left, key::space, key::down, key::left, key::left,
@@ -435,28 +553,48 @@ TEST(RecordFreeRunning, KeysAtWhateverPlacesTheyFallStillReplayExactly) {
     for (int round = 0; round < 4 && !program_over; ++round) {
       for (const std::string& key_text : keys) {
         queue_empty_or_over();
-        recorder.push_key(key_text);
+        strike(key_text);
       }
       queue_empty_or_over();
+      watchdog.at_door("a modifier alone");
       recorder.report_key_down();
+      watchdog.through_door();
     }
+    // The right arrow ends the run (once its tick takes it); then one key more, which finds
+    // the door shut for good: only detach() lets it go, unlogged.
     while (!program_over) {
       queue_empty_or_over();
-      recorder.push_key(key::right);
+      strike(key::right);
+      watchdog.wait_for_run_over();
     }
+    strike(key::down);
+    watchdog.user_done();
   });
+  bool run_ended = false;
   {
     const ScopeExit over([&] {
       program_over = true;
-      watchdog.stop();
+      watchdog.run_over();
+      watchdog.wait_for_key_after_run();
       recorder.detach();
       user.join();
+      watchdog.stop();
     });
-    run_dive(screen, console, recorder);
+    // The user's first key comes before the run begins and waits at the door for the first
+    // place, the page's wait: a key the door must let in when it opens.
+    watchdog.wait_for_user_at_door();
+    try {
+      run_dive(screen, console, recorder);
+      run_ended = true;
+    } catch (const RunFault& fault) {
+      ADD_FAILURE() << "the run was cut short: " << fault.what();
+    }
   }
-  EXPECT_EQ(watchdog.stalls(), std::vector<std::uint64_t>{})
-      << "the run stood still at these places until the watchdog reported another key going "
-         "down: a lost wake-up in the key wait or at the recorder's door";
+  EXPECT_EQ(watchdog.stalls(), std::vector<std::string>{})
+      << "the run stood still until the watchdog stepped in";
+  if (!run_ended) {
+    return;
+  }
   const std::uint64_t final_digest = picture_digest(screen);
 
   const ReplayedRun replayed = replay(log_text);

@@ -5,20 +5,14 @@
 // five seconds), and an automated check finds nothing serious on the page in any of its states.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 import {
-  advance, expectPicture, expectTurnedOff, launchBrowser, period_ms, withSite,
+  advance, expectPicture, expectTurnedOff, period_ms, sharedBrowser, test, withSite,
 } from './harness.mjs';
 
 const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = sharedBrowser();
 
 const focused = (page) => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
 const spoken = (page) => page.locator('#spoken').textContent();
@@ -36,7 +30,7 @@ async function seriousFindings(page) {
 
 describe('keyboard and screen readers', () => {
   test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
       const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'full-screen'];
       for (const id of order) {
@@ -69,7 +63,7 @@ describe('keyboard and screen readers', () => {
   ];
   for (const [id, key, happens] of activations) {
     test(`${key} on the focused ${id} control activates it and does not reach the dive`, { timeout: 30_000 }, async () => {
-      await withSite(browser, {}, async ({ page }) => {
+      await withSite(shared(), {}, async ({ page }) => {
         await expectPicture(page, []);
         await page.focus(`#${id}`);
         const press = () => page.keyboard.press(key);
@@ -91,7 +85,7 @@ describe('keyboard and screen readers', () => {
   }
 
   test('the canvas has a name and the page a description', { timeout: 30_000 }, async () => {
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(shared(), {}, async ({ page }) => {
       await page.getByRole('img', { name: 'The dive computer\'s screen' }).waitFor({ state: 'visible' });
       const description = await page.locator('meta[name="description"]').getAttribute('content');
       assert.match(description, /dive-computer simulator/);
@@ -99,7 +93,7 @@ describe('keyboard and screen readers', () => {
   });
 
   test('the live region says the pages, then the status rows: a new depth at once, the minutes every five seconds at most', { timeout: 60_000 }, async () => {
-    await withSite(browser, {}, async ({ page }) => {
+    await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
       assert.match(await spoken(page), /^This is a dive computer based on the U\.S\. NAVY decompression model\. It uses .* The right cursor turns off the computer\. hit the spacebar to continue\.$/);
       await page.keyboard.press('Space');
@@ -165,7 +159,7 @@ describe('keyboard and screen readers', () => {
   ].map(([what, options, reach]) => [what, { ...options, realClock: true }, reach]);
   for (const [what, options, reach] of states) {
     test(`the accessibility check finds nothing serious on ${what}`, { timeout: 30_000 }, async () => {
-      await withSite(browser, options, async ({ page }) => {
+      await withSite(shared(), options, async ({ page }) => {
         await expectPicture(page, []);
         await reach(page);
         assert.deepEqual(await seriousFindings(page), []);

@@ -112,6 +112,21 @@ export function test(name, ...rest) {
   });
 }
 
+// Once every test of the file is over, whatever still keeps node running would hold the file's
+// process until ctest's time-out: a site left open (its server listening) by a test not run
+// through test() above is closed, and if node still has not ended in a while, the file fails
+// there, naming what holds it.
+after(async () => {
+  await Promise.race([Promise.all([...openSites].map((site) => site.close())),
+    new Promise((done) => setTimeout(done, timeout).unref())]);
+  setTimeout(() => {
+    const held = process.getActiveResourcesInfo().filter((kind) => kind !== 'TTYWrap');
+    process.stderr.write(`harness: the tests are over, but node has not ended: it is held by ${
+      held.join(', ') || 'nothing it names'}\n`);
+    process.exit(1);
+  }, 2 * timeout).unref();
+});
+
 // The browser the tests of a file share: launched before the first, closed after the last.
 // Returns a function that gives it.
 export function sharedBrowser() {
