@@ -32,7 +32,8 @@ describe('keyboard and screen readers', () => {
   test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
     await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
-      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'full-screen'];
+      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'report', 'units',
+        'full-screen'];
       for (const id of order) {
         await page.keyboard.press('Tab');
         assert.equal(await focused(page), id);
@@ -148,6 +149,10 @@ describe('keyboard and screen readers', () => {
     ['a message', {}, async (page) => {
       await page.getByRole('button', { name: 'Share', exact: true }).click();
       await page.locator('.note').waitFor({ state: 'visible' });
+    }],
+    ['the report', {}, async (page) => {
+      await page.getByRole('button', { name: 'Report', exact: true }).click();
+      await page.getByRole('dialog', { name: /^Key moments: / }).locator('tbody tr').first().waitFor();
     }],
     ['the computer turned off', {}, async (page) => {
       await page.keyboard.press('ArrowRight');

@@ -1,7 +1,7 @@
 // The page's controls at every window shape and on a touch screen, and the classroom's controls:
 // a picture and every control on the screen from 100 x 80 up, a tap on the picture as the space
-// bar, the lessons listed with their links, and the dive so far downloaded as its numbers and
-// its chart.
+// bar, the lessons listed with their links, the dive so far downloaded as its numbers and its
+// chart, and shown as its key moments, in feet or in metres.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -177,6 +177,90 @@ describe('controls', () => {
         return { error: svg.querySelector('parsererror') !== null, root: svg.documentElement.nodeName };
       }, plot.text);
       assert.deepEqual(parsed, { error: false, root: 'svg' });
+    });
+  });
+
+  test('Report shows the key moments of the dive so far as a table, in the units the visit keeps, and Copy copies it', { timeout: 60_000 }, async () => {
+    const context = { permissions: ['clipboard-read', 'clipboard-write'] };
+    await withSite(shared(), { context }, async ({ page }) => {
+      const dialog = page.getByRole('dialog', { name: /^Key moments: / });
+      const units = button(page, 'Metric');
+      // The table's rows by their first cell, each the other three cells.
+      const report = async () => {
+        await button(page, 'Report').click();
+        await dialog.waitFor({ state: 'visible' });
+        const rows = await dialog.locator('tbody tr').evaluateAll((trs) => trs.map(
+          (tr) => [...tr.cells].map((cell) => cell.textContent)));
+        const header = await dialog.locator('thead th').allTextContents();
+        const markdown = await page.locator('#report-markdown').textContent();
+        await page.keyboard.press('Escape');
+        assert.equal(await dialog.isVisible(), false);
+        return { header, rows: new Map(rows.map(([moment, ...rest]) => [moment, rest])), markdown };
+      };
+      const csv = async () => {
+        const [file] = await Promise.all([page.waitForEvent('download'), button(page, 'Data').click()]);
+        const lines = (await readFile(await file.path(), 'utf8')).trim().split('\r\n');
+        return { header: lines[0].split(','), rows: lines.slice(1).map((row) => row.split(',')) };
+      };
+      await expectPicture(page, []);
+      assert.equal(await units.getAttribute('aria-pressed'), 'false');
+      // Both pages, three keys down, and a pause at tick 60.
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Space');
+      for (let key = 0; key < 3; ++key) {
+        await page.keyboard.press('ArrowDown');
+        await advance(page, period_ms);
+      }
+      await advance(page, 56 * period_ms);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, period_ms);
+
+      const feet = await report();
+      assert.deepEqual(feet.header, ['Moment', 'Tick', 'Minute', 'Value']);
+      const data = await csv();
+      const last = data.rows.at(-1);
+      assert.deepEqual(feet.rows.get('Dive length'), [last[0], last[1], ''], 'the CSV\'s last row');
+      const deepest = data.rows.find((row) => row[2] === '6');
+      assert.deepEqual(feet.rows.get('Deepest point'), [deepest[0], deepest[1], '6 ft']);
+      assert.deepEqual(feet.rows.get('5-minute compartment first full').slice(0, 2), ['never', 'never']);
+      assert.deepEqual(feet.rows.get('Stop first needed'), ['never', 'never', '']);
+      assert.match(feet.markdown, /^# Key moments: .*\n\n\| Moment \| Tick \| Minute \| Value \|\n\|---\|/);
+      // The keys are the dive's again once the report is closed.
+      await page.keyboard.press('Space');
+      await advance(page, period_ms);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, period_ms);
+
+      // Metric, from the keyboard: the same moments in metres, the CSV too.
+      await page.focus('#units');
+      await page.keyboard.press('Space');
+      assert.equal(await units.getAttribute('aria-pressed'), 'true');
+      await page.keyboard.press('Escape');
+      const metric = await report();
+      assert.deepEqual(metric.rows.get('Deepest point'), [deepest[0], deepest[1], '1.8288 m']);
+      const metricData = await csv();
+      assert.equal(metricData.header[2], 'depth_m');
+      assert.equal(metricData.header[3], 'ambient_bar');
+
+      // Copy puts the Markdown on the clipboard.
+      await button(page, 'Report').click();
+      await dialog.waitFor({ state: 'visible' });
+      await button(page, 'Copy').click();
+      await page.locator('.note').filter({ hasText: 'The report is copied' }).waitFor({ state: 'visible' });
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(copied, await page.locator('#report-markdown').textContent());
+      assert.match(copied, /\| Deepest point \| \d+ \| [\d.]+ \| 1\.8288 m \|\n/);
+      await button(page, 'Close').click();
+      assert.equal(await dialog.isVisible(), false);
+
+      // The visit keeps the units: the page opened again still gives metres.
+      await page.reload();
+      await expectPicture(page, []);
+      assert.equal(await units.getAttribute('aria-pressed'), 'true');
+      assert.equal((await csv()).header[2], 'depth_m');
+      await units.click();
+      assert.equal(await units.getAttribute('aria-pressed'), 'false');
+      assert.equal((await csv()).header[2], 'depth_ft');
     });
   });
 });

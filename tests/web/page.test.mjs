@@ -65,16 +65,18 @@ describe('page', () => {
       const { page } = site;
       await expectPicture(page, []);
       const sizes = [
-        // Exactly 4:3: the bar of buttons takes its height off the picture, which sits on it.
-        { window: [640, 480], picture: { x: 28, y: 0, width: 584, height: 438 } },
+        // Exactly 4:3: the buttons wrap to two rows in a bar, so a column beside the picture
+        // takes less off it; the picture is centred in the height it leaves.
+        { window: [640, 480], picture: { x: 0, y: 36, width: 544, height: 408 } },
         // Wider: the buttons stand in a column at the right and the picture keeps the full
         // height, moved left as far as the column needs, or centred when it fits the border.
         { window: [1000, 600], picture: { x: 100, y: 0, width: 800, height: 600 } },
         { window: [1920, 1080], picture: { x: 240, y: 0, width: 1440, height: 1080 } },
         // Portrait: the bar fits in the border below the picture, which stays centred.
         { window: [500, 700], picture: { x: 0, y: 162, width: 500, height: 375 } },
-        // Narrow: smaller buttons, in a column, leave the larger picture.
-        { window: [333, 250], picture: { x: 0, y: 32, width: 249, height: 186 } },
+        // Small: the smaller buttons in a column would be taller than the window; in a bar below
+        // they leave the larger picture.
+        { window: [333, 250], picture: { x: 55, y: 0, width: 222, height: 167 } },
       ];
       for (const { window: [width, height], picture } of sizes) {
         await page.setViewportSize({ width, height });

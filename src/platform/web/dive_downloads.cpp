@@ -6,6 +6,7 @@
 #include "keylog/key_timeline.hpp"
 #include "outputs/dive_data.hpp"
 #include "outputs/dive_plot.hpp"
+#include "outputs/dive_report.hpp"
 #include "platform/web/page_calls.hpp"
 
 namespace divesim {
@@ -16,9 +17,15 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
   const CheckedKeyLog log = read_key_log(recorded_text, LogOrigin::file(log_name));
   const std::optional<std::uint64_t> up_to =
       ticks_begun == 0 ? std::nullopt : std::optional<std::uint64_t>(ticks_begun);
+  const Units units = divesim_metric_units() != 0 ? Units::metric : Units::feet;
   if (what == DiveDownload::data) {
-    const std::string csv = dive_data_csv(log_name, log, up_to);
+    const std::string csv = dive_data_csv(log_name, log, up_to, units);
     divesim_download_text(csv.data(), static_cast<int>(csv.size()), "dive.csv", "text/csv");
+  } else if (what == DiveDownload::report) {
+    traced_dive_end(log_name, log, up_to);
+    const std::string report =
+        dive_report_markdown(trace_dive(log, up_to), log_name, log.log.captions, units);
+    divesim_show_report(report.c_str());
   } else {
     const std::string svg = dive_plot_svg(log_name, log, up_to);
     divesim_download_text(svg.data(), static_cast<int>(svg.size()), "dive.svg", "image/svg+xml");

@@ -26,6 +26,7 @@ Page::Page(RunsInMemory* kept) : kept_(kept), keyboard_(no_console_) {
   take_query();
   divesim_install_focus_handling();
   divesim_install_lessons();
+  divesim_install_report();
   lay_out_page();
 }
 

@@ -284,6 +284,107 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The Units control, a toggle kept for the visit (sessionStorage), and the Report dialog: the
+  // table of the report's Markdown, which Copy puts on the clipboard as Markdown.
+  divesim_install_report__deps: ['$divesimPage'],
+  divesim_install_report: function () {
+    const units = document.getElementById('units');
+    const key = 'divesim-units';
+    const stored = (() => {
+      try {
+        return sessionStorage.getItem(key);
+      } catch {
+        return null;  // storage refused: the control still works for this page
+      }
+    })();
+    units.setAttribute('aria-pressed', stored === 'metric' ? 'true' : 'false');
+    units.addEventListener('click', () => {
+      const metric = units.getAttribute('aria-pressed') !== 'true';
+      units.setAttribute('aria-pressed', metric ? 'true' : 'false');
+      try {
+        sessionStorage.setItem(key, metric ? 'metric' : 'feet');
+      } catch {
+        // kept for this page only
+      }
+      divesimPage.showNote(metric ? 'Data, Plot and Report now give metres and bar.' :
+        'Data, Plot and Report now give feet and atmospheres, as on the screen.');
+    });
+    const dialog = document.getElementById('report-dialog');
+    document.getElementById('report-copy').addEventListener('click', () => {
+      const text = document.getElementById('report-markdown').textContent;
+      const refused = () => divesimPage.showNote('The browser did not let the page copy the ' +
+        'report: open "As Markdown", select it and copy it.');
+      if (!navigator.clipboard) {
+        refused();
+        return;
+      }
+      navigator.clipboard.writeText(text).then(
+        () => divesimPage.showNote('The report is copied, as a Markdown table.'), refused);
+    });
+    document.getElementById('report-close').addEventListener('click', () => dialog.close());
+    // However it is closed (Escape, its button), the keys are the dive's again.
+    dialog.addEventListener('close', () => {
+      if (document.activeElement) {
+        document.activeElement.blur();
+      }
+    });
+  },
+
+  // 1 when the Units control asks for metres and bar, 0 for feet and atmospheres.
+  divesim_metric_units: function () {
+    return document.getElementById('units').getAttribute('aria-pressed') === 'true' ? 1 : 0;
+  },
+
+  // Shows the report, Markdown text: its heading as the dialog's, its table as a table, and the
+  // text itself to copy.
+  divesim_show_report: function (markdown) {
+    const text = UTF8ToString(markdown);
+    const lines = text.split('\n').filter((line) => line !== '');
+    // The cells of a table row, split at the bars no backslash escapes, the escapes undone.
+    const cells = (line) => {
+      const found = [];
+      let cell = '';
+      const inner = line.slice(2, -2);
+      for (let i = 0; i < inner.length; ++i) {
+        if (inner[i] === '\\' && i + 1 < inner.length) {
+          cell += inner[++i];
+        } else if (inner.startsWith(' | ', i)) {
+          found.push(cell);
+          cell = '';
+          i += 2;
+        } else {
+          cell += inner[i];
+        }
+      }
+      found.push(cell);
+      return found;
+    };
+    document.getElementById('report-title').textContent =
+      lines.length > 0 ? lines[0].replace(/^# /, '') : 'Key moments';
+    const table = document.createElement('table');
+    const rows = lines.filter((line) => line.startsWith('| '));
+    rows.forEach((line, index) => {
+      const row = document.createElement('tr');
+      cells(line).forEach((content, column) => {
+        const cell = document.createElement(index === 0 ? 'th' : 'td');
+        if (index === 0) {
+          cell.scope = 'col';
+        } else if (column === 1 || column === 2) {
+          cell.className = 'number';
+        }
+        cell.textContent = content;
+        row.append(cell);
+      });
+      (index === 0 ? table.createTHead() : table.tBodies[0] || table.createTBody()).append(row);
+    });
+    document.getElementById('report-table').replaceChildren(table);
+    document.getElementById('report-markdown').textContent = text;
+    const dialog = document.getElementById('report-dialog');
+    if (!dialog.open) {
+      dialog.showModal();
+    }
+  },
+
   // Whether the page offers to save, load and share dives.
   divesim_offer_kept_dives: function (offered) {
     document.body.dataset.keeps = offered ? 'yes' : 'no';

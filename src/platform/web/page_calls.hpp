@@ -34,8 +34,14 @@ void divesim_release_focus();
 void divesim_install_focus_handling();
 // Has the Lessons control list the site's lessons (lessons/index.json) when it is opened.
 void divesim_install_lessons();
+// Has the Units control kept for the visit and the Report dialog's buttons work.
+void divesim_install_report();
 void divesim_offer_kept_dives(int offered);
 void divesim_download_text(const char* text, int size, const char* file_name, const char* type);
+// The units the page's Units control has chosen for Data, Plot and Report: 1 metric, 0 feet.
+int divesim_metric_units();
+// Shows the report (Markdown) in the page's Report dialog.
+void divesim_show_report(const char* markdown);
 void divesim_share_address(const char* fragment, const char* note, const char* copied_note);
 int divesim_address_fragment_size();
 void divesim_copy_address_fragment(char* out, int capacity);

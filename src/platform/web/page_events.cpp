@@ -136,6 +136,11 @@ struct Page::Events {
     static_cast<Page*>(data)->download(DiveDownload::plot);
     return EM_TRUE;
   }
+  // Report: the dive so far as its key moments, shown in the page.
+  static EM_BOOL on_report_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    static_cast<Page*>(data)->download(DiveDownload::report);
+    return EM_TRUE;
+  }
 
   // Share: the run's keys so far, in the page's address.
   static EM_BOOL on_share_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
@@ -163,6 +168,7 @@ void Page::install_events() {
   emscripten_set_click_callback("#share", this, EM_FALSE, &Events::on_share_button);
   emscripten_set_click_callback("#data", this, EM_FALSE, &Events::on_data_button);
   emscripten_set_click_callback("#plot", this, EM_FALSE, &Events::on_plot_button);
+  emscripten_set_click_callback("#report", this, EM_FALSE, &Events::on_report_button);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     button_targets_[i] = {this, buttons[i].key};
     emscripten_set_click_callback(buttons[i].selector, &button_targets_[i], EM_FALSE,
@@ -179,7 +185,8 @@ void Page::remove_events() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            nullptr);
   emscripten_set_touchend_callback("#screen", nullptr, EM_FALSE, nullptr);
-  for (const char* selector : {"#full-screen", "#turn-on", "#save", "#share", "#data", "#plot"}) {
+  for (const char* selector :
+       {"#full-screen", "#turn-on", "#save", "#share", "#data", "#plot", "#report"}) {
     emscripten_set_click_callback(selector, nullptr, EM_FALSE, nullptr);
   }
   for (const Button& button : buttons) {
