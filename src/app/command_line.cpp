@@ -392,8 +392,8 @@ Options:
                  full, the stop, the fewest minutes remaining, the deepest
                  point, the length and the captions
   --units metric with --data, --plot or --report: depths in metres and
-                 pressures in bar (--units feet, the default: feet and atmospheres, as on
-                 the screen, which always shows feet)
+                 pressures in bar (--units feet, the default: feet and
+                 atmospheres, as on the screen, which always shows feet)
   --compare FILE with --plot: draw the dive of the key log FILE (or the lesson
                  of that name) on the same chart, dashed
   --lessons      list the lessons that come with the program and exit; play

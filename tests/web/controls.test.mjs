@@ -225,6 +225,8 @@ describe('controls', () => {
       assert.deepEqual(feet.rows.get('5-minute compartment first full').slice(0, 2), ['never', 'never']);
       assert.deepEqual(feet.rows.get('Stop first needed'), ['never', 'never', '']);
       assert.match(feet.markdown, /^# Key moments: .*\n\n\| Moment \| Tick \| Minute \| Value \|\n\|---\|/);
+      const [feetPlot] = await Promise.all([page.waitForEvent('download'), button(page, 'Plot').click()]);
+      assert.match(await readFile(await feetPlot.path(), 'utf8'), /Depth \(ft\)/);
       // The keys are the dive's again once the report is closed.
       await page.keyboard.press('Space');
       await advance(page, period_ms);
@@ -241,6 +243,10 @@ describe('controls', () => {
       const metricData = await csv();
       assert.equal(metricData.header[2], 'depth_m');
       assert.equal(metricData.header[3], 'ambient_bar');
+      const [plot] = await Promise.all([page.waitForEvent('download'), button(page, 'Plot').click()]);
+      const svg = await readFile(await plot.path(), 'utf8');
+      assert.match(svg, /Depth \(m\)/, 'the chart in metres too');
+      assert.match(svg, /Tension \(bar\)/);
 
       // Copy puts the Markdown on the clipboard.
       await button(page, 'Report').click();

@@ -1,6 +1,8 @@
 #include "platform/web/dive_downloads.hpp"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "keylog/key_log.hpp"
 #include "keylog/key_timeline.hpp"
@@ -27,7 +29,13 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
         dive_report_markdown(trace_dive(log, up_to), log_name, log.log.captions, units);
     divesim_show_report(report.c_str());
   } else {
-    const std::string svg = dive_plot_svg(log_name, log, up_to);
+    traced_dive_end(log_name, log, up_to);
+    std::vector<ChartCaption> captions;
+    for (const Caption& caption : log.log.captions) {
+      captions.push_back({caption.tick, caption.text});
+    }
+    const std::string svg =
+        dive_plot_svg(ChartDive{trace_dive(log, up_to), log_name, std::move(captions)}, units);
     divesim_download_text(svg.data(), static_cast<int>(svg.size()), "dive.svg", "image/svg+xml");
   }
 }

@@ -1,7 +1,7 @@
 // The page's Data, Plot and Report controls: the dive so far, replayed headless from its key log,
 // as the CSV of its numbers (dive.csv) and as its chart (dive.svg), offered to download, and as
 // the table of its key moments, shown in the page. The same texts as --data, --plot and --report
-// write, in the units of the page's Units control.
+// write (the chart with the log's captions), in the units of the page's Metric control.
 #pragma once
 
 #include <cstdint>
