@@ -125,7 +125,7 @@ std::vector<PlotPoint> simplified_polyline(const std::vector<PlotPoint>& line, d
   return kept;
 }
 
-double text_box_width(std::string_view text, double font_px, bool bold) {
+double text_box_width(std::string_view text, double text_px, bool bold) {
   double em = 0.0;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -149,7 +149,7 @@ double text_box_width(std::string_view text, double font_px, bool bold) {
       em += 0.84;  // % & @ # and the rest: the widest of them
     }
   }
-  return em * font_px * (bold ? 1.1 : 1.0);
+  return em * text_px * (bold ? 1.1 : 1.0);
 }
 
 namespace {
