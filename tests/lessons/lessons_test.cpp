@@ -904,7 +904,10 @@ TEST(Lessons, LongerThanAnHourSayHowTheProfileDrawsOverItself) {
     const std::vector<Caption>& captions = dive.captions();
     EXPECT_EQ(heading.description.find("--plot") != std::string::npos, dive.rest() > 3600)
         << heading.description;
-    for (const auto& [tick, colour] : hours) {
+    for (const auto& hour : hours) {
+      // Named, not bound: the WebAssembly toolchain lets no lambda read a structured binding.
+      const std::uint64_t tick = hour.first;
+      const std::string& colour = hour.second;
       const auto said = std::find_if(captions.begin(), captions.end(), [&](const Caption& c) {
         return c.tick == tick && c.text.find(colour) != std::string::npos;
       });
