@@ -374,8 +374,9 @@ Options:
   --scale K      open a window of K x 320 by K x 240 pixels, K from 1 to 8
                  (default: 960 x 720, or the largest such size the desktop fits)
   --record FILE  write every key of the dive to the key log FILE as it goes
-  --replay FILE  play the key log FILE (or the lesson of that name) back at
-                 the pace of --speed; where it ends, the keys are yours again
+  --replay FILE  play the key log FILE (or the lesson of that name; - for
+                 standard input) back at the pace of --speed; where it ends,
+                 the keys are yours again
   --screenshot OUT.png
                  with --replay: open no window, replay unpaced and write the
                  picture where the log ends to OUT.png (320 x 200; with
@@ -416,9 +417,13 @@ Any key moves on from each of the two opening pages.
 Exit status:
   0  the dive was ended (right arrow, closing the window, Ctrl+C, SIGTERM)
   1  a fatal error, no display to open the window on, a file that cannot
-     be written, or a closed or full standard output
-  2  a faulty command line, a key log that cannot be read, or an --at-tick
-     that the replayed dive never reaches
+     be written, a recording that stopped, a key log that another run is
+     recording, or a closed or full standard output
+  2  a faulty command line, a key log that cannot be read, an --at-tick
+     that the replayed dive never reaches, an output that is the replayed
+     key log, or two outputs that name one file
+With --screenshot, --data, --plot or --report, Ctrl+C, SIGTERM or SIGHUP
+stops the run as the signal does, and leaves no file half written.
 )";
   return text;
 }

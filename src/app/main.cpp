@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@ namespace divesim {
 template <bool writes_files = platform_writes_files>
 void run_screenshot(const ProgramOptions& chosen) {
   if constexpr (writes_files) {
+    remove_temporary_files_on_signals();
     write_replay_picture(
         {chosen.replay_path, chosen.at_tick, chosen.screenshot_path, chosen.scale});
   } else {
@@ -48,6 +50,7 @@ void run_screenshot(const ProgramOptions& chosen) {
 template <bool writes_files = platform_writes_files>
 void run_dive_files(const ProgramOptions& chosen) {
   if constexpr (writes_files) {
+    remove_temporary_files_on_signals();
     write_dive_files({chosen.replay_path, chosen.at_tick, chosen.data_path, chosen.plot_path,
                       chosen.report_path, chosen.units, chosen.compare_path});
   } else {
@@ -137,6 +140,12 @@ int run_as_asked(const ProgramOptions& asked) {
       return exit_status::success;
     }
     const ProgramOptions chosen = run_lesson_lookup(asked);
+    // Two outputs into one file would lose one of them: refused before anything is written.
+    const std::array<NamedOutput, 4> outputs{{{chosen.screenshot_path, "--screenshot"},
+                                              {chosen.data_path, "--data"},
+                                              {chosen.plot_path, "--plot"},
+                                              {chosen.report_path, "--report"}}};
+    check_distinct_outputs(outputs);
     if (!chosen.screenshot_path.empty()) {
       run_screenshot(chosen);
     }

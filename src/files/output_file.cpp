@@ -2,14 +2,20 @@
 #include "files/output_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/fault.hpp"
 #include "files/message_text.hpp"
@@ -31,6 +37,51 @@ std::string parent_of(const std::string& path) {
     return {};
   }
   return path.substr(0, slash + 1);
+}
+
+std::string name_in_folder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// No file of our own can be made beside `target`, which `path` leads to: for a folder that
+// takes no new file, which folder and why; else what the system says.
+Fault cannot_write_beside(const std::string& path, const std::string& target, int error) {
+  if (error != EACCES && error != EPERM && error != EROFS) {
+    return cannot_write(path, error);
+  }
+  const std::string folder = parent_of(target).empty() ? "./" : parent_of(target);
+  const std::string why =
+      error == EROFS ? "the folder is on a read-only file system" : "the folder is read-only";
+  return {Fault::Kind::failed, "cannot write beside " + quoted_file_name(name_in_folder(target)) +
+                                   " in " + quoted_file_name(folder) + ": " + why};
+}
+
+// Where a write to `path` lands, to compare with another output's: the file's identity when it
+// exists, else its folder (as the system resolves it) and its name.
+struct OutputPlace {
+  std::optional<FileIdentity> file;
+  std::string resolved;
+  friend bool operator==(const OutputPlace&, const OutputPlace&) = default;
+};
+
+OutputPlace place_of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    return {FileIdentity{status.st_dev, status.st_ino}, {}};
+  }
+  std::string target = path;
+  try {
+    target = followed_links(path);
+  } catch (const Fault&) {
+    return {std::nullopt, path};  // a loop of links: writing it says so
+  }
+  const std::string folder = parent_of(target).empty() ? "." : parent_of(target);
+  std::array<char, PATH_MAX> resolved{};
+  if (::realpath(folder.c_str(), resolved.data()) == nullptr) {
+    return {std::nullopt, target};
+  }
+  return {std::nullopt, std::string(resolved.data()) + "/" + name_in_folder(target)};
 }
 
 // The kind of file it is, as a message says it.
@@ -65,21 +116,82 @@ int write_all(int descriptor, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
-// A file of our own beside `target`, opened for writing; its name goes into `temporary`.
+// The signals that end a run with no window.
+constexpr std::array<int, 3> ending_signals{SIGINT, SIGTERM, SIGHUP};
+
+// The file of our own being written, for the signal handler: its name, and whether there is one
+// (only while the ending signals are held, so that the handler never sees half a name).
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<char, PATH_MAX> temporary_being_written{};
+volatile std::sig_atomic_t temporary_is_there = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+extern "C" void remove_temporary_and_end(int number) {
+  if (temporary_is_there != 0) {
+    ::unlink(temporary_being_written.data());
+  }
+  // The handler was reset on entry (SA_RESETHAND), and the signal is held until it returns: it
+  // then ends the program as it would have.
+  ::raise(number);
+}
+
+// Holds the ending signals for as long as it lives.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int number : ending_signals) {
+      sigaddset(&held, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld(EndingSignalsHeld&&) = delete;
+  EndingSignalsHeld& operator=(EndingSignalsHeld&&) = delete;
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_{};
+};
+
+// A file of our own beside `target`, opened for writing; its name goes into `temporary`, and to
+// the signal handler.
 int open_temporary_beside(const std::string& target, std::string& temporary) {
   const std::size_t slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string stem = parent_of(target) + "." + name + "." + std::to_string(getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = stem + "-" + std::to_string(attempt) + ".tmp";
+    const EndingSignalsHeld held;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode is its third argument
     const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0 && temporary.size() < temporary_being_written.size()) {
+      temporary.copy(temporary_being_written.data(), temporary.size());
+      temporary_being_written.at(temporary.size()) = '\0';
+      temporary_is_there = 1;
+    }
     if (descriptor >= 0 || errno != EEXIST) {
       return descriptor;
     }
   }
   errno = EEXIST;
   return -1;
+}
+
+// Renames the file of our own over `target`, or removes it when `error` says the writing
+// failed; the signal handler then has no file to remove. Returns 0 or the errno of the rename.
+int put_temporary_in_place(const std::string& temporary, const std::string& target, int error) {
+  const EndingSignalsHeld held;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    std::remove(temporary.c_str());
+  }
+  temporary_is_there = 0;
+  return error;
 }
 
 // Set once, first thing, by note_standard_output_was_closed.
@@ -147,6 +259,25 @@ void check_output(const std::string& path, const std::optional<FileIdentity>& in
   }
 }
 
+void check_distinct_outputs(std::span<const NamedOutput> outputs) {
+  std::vector<std::pair<const NamedOutput*, OutputPlace>> places;
+  for (const NamedOutput& output : outputs) {
+    if (output.path.empty() || output.path == standard_output_name) {
+      continue;
+    }
+    OutputPlace place = place_of(output.path);
+    for (const auto& [other, other_place] : places) {
+      if (other_place == place) {
+        throw Fault(Fault::Kind::bad_input,
+                    other->option + " " + quoted_file_name(other->path) + " and " + output.option +
+                        " " + quoted_file_name(output.path) +
+                        " name the same file; each output needs one of its own");
+      }
+    }
+    places.emplace_back(&output, std::move(place));
+  }
+}
+
 void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::string target = followed_links(path);
   struct stat old {};
@@ -154,7 +285,7 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) 
   std::string temporary;
   const int descriptor = open_temporary_beside(target, temporary);
   if (descriptor < 0) {
-    throw cannot_write(path, errno);
+    throw cannot_write_beside(path, target, errno);
   }
   int error = write_all(descriptor, bytes);
   if (error == 0 && replacing) {
@@ -174,12 +305,26 @@ void replace_file(const std::string& path, std::span<const std::uint8_t> bytes) 
   if (::close(descriptor) != 0 && error == 0) {
     error = errno;
   }
-  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-  }
+  error = put_temporary_in_place(temporary, target, error);
   if (error != 0) {
-    std::remove(temporary.c_str());
     throw cannot_write(path, error);
+  }
+}
+
+void remove_temporary_files_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = remove_temporary_and_end;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);  // unsigned in some C libraries
+  sigemptyset(&action.sa_mask);
+  for (const int number : ending_signals) {
+    sigaddset(&action.sa_mask, number);
+  }
+  for (const int number : ending_signals) {
+    // A signal the program was started to ignore (nohup, a shell's background job) stays so.
+    struct sigaction before {};
+    if (::sigaction(number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      ::sigaction(number, &action, nullptr);
+    }
   }
 }
 

@@ -21,7 +21,7 @@
 namespace divesim {
 namespace {
 
-// Closes a descriptor when it goes.
+// Closes a descriptor when it goes (standard input stays open).
 class OpenFile {
  public:
   explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
@@ -30,7 +30,7 @@ class OpenFile {
   OpenFile(OpenFile&&) = delete;
   OpenFile& operator=(OpenFile&&) = delete;
   ~OpenFile() {
-    if (descriptor_ >= 0) {
+    if (descriptor_ > STDIN_FILENO) {
       ::close(descriptor_);
     }
   }
@@ -57,14 +57,21 @@ int write_all(int descriptor, std::string_view bytes) {
 
 }  // namespace
 
-CheckedKeyLog read_key_log_file(const std::string& path) {
+std::string log_name_of(const std::string& path) {
+  return path == standard_input_name ? "standard input" : path;
+}
+
+CheckedKeyLog read_key_log_file(const std::string& path, std::string* start_of_log) {
+  const bool from_standard_input = path == standard_input_name;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
-  const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const OpenFile file(from_standard_input ? STDIN_FILENO
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string name = log_name_of(path);
   if (file.descriptor() < 0) {
     throw Fault(Fault::Kind::bad_input,
-                "cannot read " + quoted_file_name(path) + ": " + std::strerror(errno));
+                "cannot read " + quoted_file_name(name) + ": " + std::strerror(errno));
   }
-  const LogOrigin origin = LogOrigin::file(path);
+  const LogOrigin origin = LogOrigin::file(name);
   KeyLogParser parser(origin);
   std::string partial;  // the line read so far, not yet ended
   std::array<char, 65536> block{};
@@ -75,12 +82,15 @@ CheckedKeyLog read_key_log_file(const std::string& path) {
     }
     if (got < 0) {
       throw Fault(Fault::Kind::bad_input,
-                  "cannot read " + quoted_file_name(path) + ": " + std::strerror(errno));
+                  "cannot read " + quoted_file_name(name) + ": " + std::strerror(errno));
     }
     if (got == 0) {
       break;
     }
     std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+    if (start_of_log != nullptr && start_of_log->size() < kept_start_of_log) {
+      start_of_log->append(bytes.substr(0, kept_start_of_log - start_of_log->size()));
+    }
     while (!bytes.empty()) {
       const std::size_t end = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, end);
@@ -111,7 +121,8 @@ CheckedKeyLog read_key_log_file(const std::string& path) {
 
 std::optional<FileIdentity> identity_of_path(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
+  if (path == standard_input_name ? ::fstat(STDIN_FILENO, &status) != 0
+                                  : ::stat(path.c_str(), &status) != 0) {
     return std::nullopt;
   }
   return FileIdentity{status.st_dev, status.st_ino};
@@ -125,9 +136,9 @@ KeyLogFile::~KeyLogFile() {
     // Only if the name still leads to the file made here.
     struct stat named {};
     struct stat opened {};
-    if (::stat(path_.c_str(), &named) == 0 && ::fstat(descriptor_, &opened) == 0 &&
+    if (::lstat(made_path_.c_str(), &named) == 0 && ::fstat(descriptor_, &opened) == 0 &&
         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && opened.st_size == 0) {
-      ::unlink(path_.c_str());
+      ::unlink(made_path_.c_str());
     }
   }
   ::close(descriptor_);
@@ -137,11 +148,14 @@ void KeyLogFile::open(const std::string& path, const std::optional<FileIdentity>
                       const std::string& input_path) {
   check_output(path, input, input_path, "the key log");
   path_ = path;
+  // Where a symbolic link leads, so that a link to a new name makes that file, as an output's
+  // does; the link stays.
+  made_path_ = followed_links(path);
   // First try to make it, to know whether it was there before. O_NONBLOCK: a FIFO put in its
   // place meanwhile is refused at once rather than waited on.
   constexpr int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK;
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open's mode is its third argument
-  descriptor_ = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  descriptor_ = ::open(made_path_.c_str(), flags | O_CREAT | O_EXCL, 0666);
   made_here_ = descriptor_ >= 0;
   if (descriptor_ < 0 && errno == EEXIST) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates

@@ -9,6 +9,7 @@
 
 #include "base/fault.hpp"
 #include "files/message_text.hpp"
+#include "files/output_file.hpp"
 
 namespace divesim {
 namespace {
@@ -102,7 +103,8 @@ std::string lessons_listing() {
 
 std::string replay_path_for(const std::string& given) {
   std::error_code error;
-  if (fs::exists(fs::symlink_status(given, error)) || given.find('/') != std::string::npos) {
+  if (given == standard_input_name || fs::exists(fs::symlink_status(given, error)) ||
+      given.find('/') != std::string::npos) {
     return given;
   }
   std::string name = given;

@@ -34,9 +34,9 @@ std::vector<Lesson> list_lessons(const std::string& folder);
 // Fault (failed) when there is no lessons folder, and what list_lessons throws.
 std::string lessons_listing();
 
-// The file --replay plays for `given`: `given` itself when a file of that name exists (or when
-// it names a folder on the way, a '/'), else the lesson of that name (with or without ".keys").
-// Throws Fault (bad_input) when there is neither.
+// The file --replay plays for `given`: `given` itself when it is "-" (standard input), when a
+// file of that name exists or when it names a folder on the way (a '/'), else the lesson of that
+// name (with or without ".keys"). Throws Fault (bad_input) when there is neither.
 std::string replay_path_for(const std::string& given);
 
 }  // namespace divesim

@@ -15,7 +15,7 @@
 
 #include "files/output_file.hpp"
 #include "keylog/key_log_file.hpp"
-#include "lessons/lesson_folder.hpp"
+#include "lessons/lessons.hpp"
 #include "outputs/dive_data.hpp"
 #include "outputs/dive_plot.hpp"
 #include "outputs/dive_report.hpp"
@@ -48,10 +48,14 @@ class AfterFirstDive final : public ReplayProgress {
   std::uint64_t first_dive_ticks_;
 };
 
-// A lesson's chart and report are headed by its title; any other log's by its file name.
-std::string chart_name(const std::string& log_path) {
-  const auto heading = heading_of_file(log_path);
-  return heading ? heading->title : std::filesystem::path(log_path).filename().string();
+// A lesson's chart and report are headed by its title, found in the start of the log as it was
+// read; any other log's by its file name ("standard input" for "-").
+std::string chart_name(const std::string& log_path, const std::string& start_of_log) {
+  if (const auto heading = find_lesson_heading(start_of_log)) {
+    return heading->title;
+  }
+  return log_path == standard_input_name ? log_name_of(log_path)
+                                         : std::filesystem::path(log_path).filename().string();
 }
 
 std::vector<ChartCaption> chart_captions(const KeyLog& log) {
@@ -66,26 +70,30 @@ std::vector<ChartCaption> chart_captions(const KeyLog& log) {
 
 void write_dive_files(const DiveFilesRequest& request) {
   const auto input = identity_of_path(request.log_path);
+  const std::string log_name = log_name_of(request.log_path);
+  const std::string compared_name = log_name_of(request.compare_path);
   if (!request.data_path.empty()) {
-    check_output(request.data_path, input, request.log_path, "the data");
+    check_output(request.data_path, input, log_name, "the data");
   }
   if (!request.plot_path.empty()) {
-    check_output(request.plot_path, input, request.log_path, "the chart");
+    check_output(request.plot_path, input, log_name, "the chart");
     if (!request.compare_path.empty()) {
-      check_output(request.plot_path, identity_of_path(request.compare_path), request.compare_path,
+      check_output(request.plot_path, identity_of_path(request.compare_path), compared_name,
                    "the chart");
     }
   }
   if (!request.report_path.empty()) {
-    check_output(request.report_path, input, request.log_path, "the report");
+    check_output(request.report_path, input, log_name, "the report");
   }
-  const CheckedKeyLog log = read_key_log_file(request.log_path);
-  const std::uint64_t first_ticks = traced_dive_end(request.log_path, log, request.at_tick);
+  std::string start_of_log;
+  const CheckedKeyLog log = read_key_log_file(request.log_path, &start_of_log);
+  const std::uint64_t first_ticks = traced_dive_end(log_name, log, request.at_tick);
   std::uint64_t last_tick = first_ticks;
   std::optional<CheckedKeyLog> compared;
+  std::string start_of_compared;
   if (!request.compare_path.empty()) {
-    compared = read_key_log_file(request.compare_path);
-    last_tick += traced_dive_end(request.compare_path, *compared, request.at_tick);
+    compared = read_key_log_file(request.compare_path, &start_of_compared);
+    last_tick += traced_dive_end(compared_name, *compared, request.at_tick);
   }
   DiveTrace trace;
   DiveTrace compared_trace;
@@ -113,19 +121,21 @@ void write_dive_files(const DiveFilesRequest& request) {
     write_output("the dive's data", request.data_path, dive_data_csv(trace, request.units));
   }
   if (!request.plot_path.empty()) {
-    const ChartDive dive{trace, chart_name(request.log_path), chart_captions(log.log)};
-    write_output(
-        "the chart", request.plot_path,
-        compared ? comparison_plot_svg(dive,
-                                       {std::move(compared_trace), chart_name(request.compare_path),
-                                        chart_captions(compared->log)},
-                                       request.units)
-                 : dive_plot_svg(dive, request.units));
+    const ChartDive dive{trace, chart_name(request.log_path, start_of_log),
+                         chart_captions(log.log)};
+    write_output("the chart", request.plot_path,
+                 compared
+                     ? comparison_plot_svg(dive,
+                                           {std::move(compared_trace),
+                                            chart_name(request.compare_path, start_of_compared),
+                                            chart_captions(compared->log)},
+                                           request.units)
+                     : dive_plot_svg(dive, request.units));
   }
   if (!request.report_path.empty()) {
-    write_output(
-        "the report", request.report_path,
-        dive_report_markdown(trace, chart_name(request.log_path), log.log.captions, request.units));
+    write_output("the report", request.report_path,
+                 dive_report_markdown(trace, chart_name(request.log_path, start_of_log),
+                                      log.log.captions, request.units));
   }
 }
 

@@ -36,12 +36,12 @@ std::uint64_t last_tick_of(const CheckedKeyLog& log, const std::optional<std::ui
 }  // namespace
 
 void write_replay_picture(const ReplayPictureRequest& request) {
-  check_output(request.picture_path, identity_of_path(request.log_path), request.log_path,
-               "the picture");
+  const std::string log_name = log_name_of(request.log_path);
+  check_output(request.picture_path, identity_of_path(request.log_path), log_name, "the picture");
   CheckedKeyLog log = read_key_log_file(request.log_path);
   if (request.at_tick) {
     if (const auto why = unreachable_tick(log.timeline, *request.at_tick)) {
-      throw Fault(Fault::Kind::bad_input, escaped_file_name(request.log_path) + ": " + *why);
+      throw Fault(Fault::Kind::bad_input, escaped_file_name(log_name) + ": " + *why);
     }
   }
   GraphicsScreen screen;

@@ -13,7 +13,7 @@ void RecordReplay::open(const std::string& record_path, const std::string& repla
     replayed = identity_of_path(replay_path);
   }
   if (!record_path.empty()) {
-    record_file_.open(record_path, replayed, replay_path);
+    record_file_.open(record_path, replayed, log_name_of(replay_path));
     recording_file_ = true;
     recorder_ = std::make_unique<KeyRecorder>(
         [this](std::string_view line) { record_file_.write_line(line); },

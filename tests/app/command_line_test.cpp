@@ -314,7 +314,11 @@ TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
                                "--version",       "default 20",     "Down arrow",
                                "Up arrow",        "Left arrow",     "Right arrow",
                                "F11, Alt+Enter",  "Exit status:",   "  0  ",
-                               "  1  ",           "  2  ",          "not a dive planner"}) {
+                               "  1  ",           "  2  ",          "not a dive planner",
+                               // Every case of the statuses, and the log on standard input.
+                               "a recording that stopped", "another run is",
+                               "an output that is the replayed", "two outputs that name one file",
+                               "SIGHUP", "- for\n                 standard input"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');

@@ -2,6 +2,7 @@
 // its own, run as a user runs it, and checked for its status, its one-line message and every
 // file as it must be afterwards. The cases that need a window run on an Xvfb server.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -67,6 +68,8 @@ struct Launch {
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::string appended_to;                // Output::appended: the file
   bool standard_error_closed = false;
+  std::string standard_input = "/dev/null";  // the file standard input reads
+  bool as_nobody = false;                    // run by the user nobody when the test runs as root
 };
 
 // The program started as a user starts it: standard input on /dev/null, standard output and
@@ -99,7 +102,7 @@ class Program {
       return;
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int in = open(launch.standard_input.c_str(), O_RDONLY | O_CLOEXEC);
     // The standard output that is not a pipe: /dev/full, or the file it is appended to.
     const std::string other_output =
         launch.standard_output == Output::appended ? launch.appended_to : "/dev/full";
@@ -125,6 +128,12 @@ class Program {
       sigprocmask(SIG_SETMASK, &none, nullptr);
       ::signal(SIGTERM, SIG_DFL);
       ::signal(SIGINT, SIG_DFL);
+      if (launch.as_nobody && geteuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+          _exit(126);
+        }
+      }
       if (launch.file_size_limit) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
@@ -320,6 +329,8 @@ struct FileCase {
   std::map<std::string, Expected> files;
   bool png_on_standard_output = false;
   bool standard_error_closed = false;
+  std::string standard_input = "/dev/null";  // "{}" for the folder
+  bool as_nobody = false;
 };
 
 void PrintTo(const FileCase& file_case, std::ostream* out) {
@@ -372,6 +383,8 @@ TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
   launch.appended_to = folder + "/dive.keys";
   launch.standard_error_closed = file_case.standard_error_closed;
   launch.file_size_limit = file_case.file_size_limit;
+  launch.standard_input = with_folder(file_case.standard_input, folder);
+  launch.as_nobody = file_case.as_nobody;
   Program program(launch);
   EXPECT_EQ(program.wait(), file_case.status) << program.standard_error();
   if (file_case.message == any_one_line) {
@@ -572,6 +585,109 @@ INSTANTIATE_TEST_SUITE_P(
                  "divesim: will not write the key log to '{}/same.keys': it is the key log "
                  "'{}/dive.keys' that the run replays",
                  {{"dive.keys", text(good_log)}, {"same.keys", text(good_log)}}},
+        // Two outputs into one file, by one name or through a link, would lose one of them:
+        // refused before anything is written.
+        FileCase{"TheDataAndTheChartWithOneName",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--data", "{}/out", "--plot", "{}/out"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: --data '{}/out' and --plot '{}/out' name the same file; each output "
+                 "needs one of its own",
+                 {{"dive.keys", text(good_log)}}},
+        FileCase{"ThePictureAndTheDataWithOneNameWrittenTwoWays",
+                 make_log,
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/o2", "--data", "{}/./o2"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: --screenshot '{}/o2' and --data '{}/./o2' name the same file; each "
+                 "output needs one of its own",
+                 {{"dive.keys", text(good_log)}}},
+        FileCase{"ThePictureThroughALinkToTheData",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   write_file(folder + "/real.csv", "older data\n");
+                   return symlink("real.csv", (folder + "/l.png").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/l.png", "--data", "{}/real.csv"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: --screenshot '{}/l.png' and --data '{}/real.csv' name the same file; "
+                 "each output needs one of its own",
+                 {{"dive.keys", text(good_log)},
+                  {"l.png", link_to("real.csv")},
+                  {"real.csv", text("older data\n")}}},
+        FileCase{"ThePictureThroughALinkToTheNewChart",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return symlink("new.svg", (folder + "/l.png").c_str()) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/l.png", "--plot", "{}/new.svg"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: --screenshot '{}/l.png' and --plot '{}/new.svg' name the same file; "
+                 "each output needs one of its own",
+                 {{"dive.keys", text(good_log)}, {"l.png", link_to("new.svg")}}},
+        // A folder where no file can be made says which and why.
+        FileCase{"AReadOnlyFolder",
+                 [](const std::string& folder) {
+                   make_log(folder);
+                   return chmod(folder.c_str(), 0755) == 0 &&
+                          fs::create_directory(folder + "/ro") &&
+                          chmod((folder + "/ro").c_str(), 0555) == 0;
+                 },
+                 {"--replay", "{}/dive.keys", "--screenshot", "{}/ro/handout.png"},
+                 Output::file,
+                 std::nullopt,
+                 1,
+                 "divesim: cannot write beside 'handout.png' in '{}/ro/': the folder is read-only",
+                 {{"dive.keys", text(good_log)}, {"ro", of_kind(Expected::Kind::folder)}},
+                 false,
+                 false,
+                 "/dev/null",
+                 true},
+        // "-" is standard input for the log to replay, as it is standard output for an output.
+        FileCase{"TheLogFromStandardInput",
+                 make_log,
+                 {"--replay", "-", "--screenshot", "{}/out.png"},
+                 Output::file,
+                 std::nullopt,
+                 0,
+                 "",
+                 {{"dive.keys", text(good_log)}, {"out.png", png()}},
+                 false,
+                 false,
+                 "{}/dive.keys"},
+        FileCase{"ABadLogFromStandardInput",
+                 [](const std::string& folder) {
+                   write_file(folder + "/bad.keys", "divesim-key-log 1\npage 3 space\n");
+                   return true;
+                 },
+                 {"--replay", "-", "--data", "{}/out.csv"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: standard input:2: there are two pages, 1 and 2; no page '3'",
+                 {{"bad.keys", text("divesim-key-log 1\npage 3 space\n")}},
+                 false,
+                 false,
+                 "{}/bad.keys"},
+        FileCase{"TheLogFromStandardInputAsThePicture",
+                 make_log,
+                 {"--replay", "-", "--screenshot", "{}/dive.keys"},
+                 Output::file,
+                 std::nullopt,
+                 2,
+                 "divesim: will not write the picture to '{}/dive.keys': it is the key log "
+                 "'standard input' that the run replays",
+                 {{"dive.keys", text(good_log)}},
+                 false,
+                 false,
+                 "{}/dive.keys"},
         // With no display, an existing log to record stays as it was, and a new one is not
         // left behind.
         FileCase{"AnExistingLogWithNoDisplay",
@@ -867,6 +983,25 @@ TEST_F(RecordingFiles, ARecordingThatCannotBeWrittenIsSaidAtOnceAndEndsWithStatu
     EXPECT_EQ(program.standard_error(), said);
     EXPECT_EQ(file_text(log), key_log_preamble());
   }
+}
+
+// A log to record through a symbolic link to a new name is made where the link leads, as an
+// output's file is; the link stays.
+TEST_F(RecordingFiles, ALogThroughALinkToANewNameIsMadeWhereTheLinkLeads) {
+  ASSERT_FALSE(folder.empty());
+  const std::string link = folder + "/link.keys";
+  ASSERT_EQ(symlink("new.keys", link.c_str()), 0);
+  Program program(recording(link));
+  ASSERT_TRUE(eventually([&] {
+    return file_text(folder + "/new.keys") == key_log_preamble() || program.ended();
+  })) << "the log holds: "
+      << file_text(folder + "/new.keys").substr(0, 300);
+  ASSERT_FALSE(program.ended()) << program.standard_error();
+  program.send_signal(SIGTERM);
+  EXPECT_EQ(program.wait(), 0) << program.standard_error();
+  EXPECT_EQ(program.standard_error(), "");
+  EXPECT_TRUE(folder_holds(
+      folder, {{"link.keys", link_to("new.keys")}, {"new.keys", text(key_log_preamble())}}));
 }
 
 // A header that cannot be written ends the run there.
