@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "app/command_line.hpp"
@@ -161,7 +162,10 @@ int run_as_asked(const ProgramOptions& asked) {
   } catch (const Fault& fault) {
     report_fault(fault);
     return exit_status::of(fault.kind());
-  } catch (const std::exception& error) {  // out of memory, say
+  } catch (const std::bad_alloc&) {
+    report_fault(Fault(Fault::Kind::failed, "out of memory"));
+    return exit_status::failed;
+  } catch (const std::exception& error) {  // no fault of the program's: never a success
     report_fault(Fault(Fault::Kind::failed, error.what()));
     return exit_status::failed;
   }

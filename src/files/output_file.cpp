@@ -182,8 +182,9 @@ int open_temporary_beside(const std::string& target, std::string& temporary) {
 
 // Renames the file of our own over `target`, or removes it when `error` says the writing
 // failed; the signal handler then has no file to remove. Returns 0 or the errno of the rename.
+// The signals are not held here (the rename may wait on a slow disk): a handler that comes
+// after the rename finds no file of that name to remove.
 int put_temporary_in_place(const std::string& temporary, const std::string& target, int error) {
-  const EndingSignalsHeld held;
   if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
     error = errno;
   }

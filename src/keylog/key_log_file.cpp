@@ -162,7 +162,10 @@ void KeyLogFile::open(const std::string& path, const std::optional<FileIdentity>
     descriptor_ = ::open(path.c_str(), flags);
   }
   if (descriptor_ < 0) {
-    fail(errno);
+    const int error = errno;
+    // A FIFO put in its place meanwhile (ENXIO: no reader) is said as the check says it.
+    check_output(path, input, input_path, "the key log");
+    fail(error);
   }
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) {

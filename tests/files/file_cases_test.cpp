@@ -68,9 +68,39 @@ struct Launch {
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
   std::string appended_to;                // Output::appended: the file
   bool standard_error_closed = false;
-  std::string standard_input = "/dev/null";  // the file standard input reads
-  bool as_nobody = false;                    // run by the user nobody when the test runs as root
+  std::string standard_input = "/dev/null";     // the file standard input reads
+  bool as_nobody = false;                       // run by the user nobody when the test runs as root
+  std::vector<std::string> environment{};       // more variables ("NAME=value")
+  std::optional<rlim_t> address_space_limit{};  // RLIMIT_AS
+  // A symbolic link to `planted_target` put, before the program starts, where its first file of
+  // its own for the output `planted_beside` would go (".NAME.PID-0.tmp"): the PID is known only
+  // once the process is there.
+  std::string planted_beside{};
+  std::string planted_target{};
 };
+
+// The name of the first file of its own that the process `pid` makes beside the output whose
+// folder and name are `folder_and_dot_name` ("FOLDER/.NAME"), written with async-signal-safe
+// calls only (for the child between fork and exec).
+void temporary_name(const char* folder_and_dot_name, pid_t pid, std::array<char, 4096>& name) {
+  std::size_t length = 0;
+  for (const char* c = folder_and_dot_name; *c != '\0' && length < name.size() - 32; ++c) {
+    name.at(length++) = *c;
+  }
+  name.at(length++) = '.';
+  std::array<char, 16> digits{};
+  std::size_t count = 0;
+  for (auto rest = static_cast<unsigned long>(pid); rest > 0 || count == 0; rest /= 10) {
+    digits.at(count++) = static_cast<char>('0' + rest % 10);
+  }
+  while (count > 0) {
+    name.at(length++) = digits.at(--count);
+  }
+  for (const char c : std::string_view("-0.tmp")) {
+    name.at(length++) = c;
+  }
+  name.at(length) = '\0';
+}
 
 // The program started as a user starts it: standard input on /dev/null, standard output and
 // error into pipes the test reads (a file would be held to the run's file size limit too), or
@@ -80,9 +110,28 @@ class Program {
   explicit Program(const Launch& launch) {
     std::vector<std::string> arguments = {DIVESIM_PROGRAM};
     arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<std::string> environment = e2e::environment_without_display(
-        launch.display.empty() ? std::vector<std::string>{}
-                               : std::vector<std::string>{"DISPLAY=" + launch.display});
+    std::vector<std::string> extra = launch.environment;
+    if (!launch.display.empty()) {
+      extra.push_back("DISPLAY=" + launch.display);
+    }
+    std::vector<std::string> environment = e2e::environment_without_display(extra);
+    if (std::ranges::any_of(extra,
+                            [](const std::string& v) { return v.starts_with("LD_PRELOAD="); })) {
+      // A preloaded library comes before AddressSanitizer's runtime, which then need not be first.
+      const auto options = std::ranges::find_if(
+          environment, [](const std::string& v) { return v.starts_with("ASAN_OPTIONS="); });
+      if (options != environment.end()) {
+        *options += ":verify_asan_link_order=0";
+      } else {
+        environment.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+      }
+    }
+    // Where the planted link goes: the output's folder, and "." and its name.
+    std::string planted_stem;
+    if (!launch.planted_beside.empty()) {
+      const fs::path beside(launch.planted_beside);
+      planted_stem = (beside.parent_path() / ("." + beside.filename().string())).string();
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
@@ -128,6 +177,18 @@ class Program {
       sigprocmask(SIG_SETMASK, &none, nullptr);
       ::signal(SIGTERM, SIG_DFL);
       ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGHUP, SIG_DFL);
+      if (!planted_stem.empty()) {
+        std::array<char, 4096> name{};
+        temporary_name(planted_stem.c_str(), getpid(), name);
+        if (symlink(launch.planted_target.c_str(), name.data()) != 0) {
+          _exit(125);
+        }
+      }
+      if (launch.address_space_limit) {
+        const rlimit limit{*launch.address_space_limit, *launch.address_space_limit};
+        setrlimit(RLIMIT_AS, &limit);
+      }
       if (launch.as_nobody && geteuid() == 0) {
         constexpr uid_t nobody = 65534;
         if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
@@ -179,6 +240,13 @@ class Program {
       return -1;
     }
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+  // The signal that ended the program, once it has ended by one.
+  std::optional<int> ending_signal() {
+    if (!ended() || !WIFSIGNALED(*status_)) {
+      return std::nullopt;
+    }
+    return WTERMSIG(*status_);
   }
   bool ended() {
     int status = 0;
@@ -323,14 +391,16 @@ struct FileCase {
   std::function<bool(const std::string& folder)> prepare;
   std::vector<std::string> arguments;  // "{}" stands for the folder
   Output standard_output = Output::file;
-  std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> file_size_limit{};
   int status = 0;
-  std::string message;  // the one line on standard error ("{}" for the folder); empty: none
-  std::map<std::string, Expected> files;
+  std::string message{};  // the one line on standard error ("{}" for the folder); empty: none
+  std::map<std::string, Expected> files{};
   bool png_on_standard_output = false;
   bool standard_error_closed = false;
   std::string standard_input = "/dev/null";  // "{}" for the folder
   bool as_nobody = false;
+  std::vector<std::string> environment{};  // "{}" for the folder
+  std::optional<rlim_t> address_space_limit{};
 };
 
 void PrintTo(const FileCase& file_case, std::ostream* out) {
@@ -385,6 +455,10 @@ TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
   launch.file_size_limit = file_case.file_size_limit;
   launch.standard_input = with_folder(file_case.standard_input, folder);
   launch.as_nobody = file_case.as_nobody;
+  for (const std::string& variable : file_case.environment) {
+    launch.environment.push_back(with_folder(variable, folder));
+  }
+  launch.address_space_limit = file_case.address_space_limit;
   Program program(launch);
   EXPECT_EQ(program.wait(), file_case.status) << program.standard_error();
   if (file_case.message == any_one_line) {
@@ -844,6 +918,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"dive.keys", text(good_log)},
                   {"a.csv", link_to("b.csv")},
                   {"b.csv", link_to("a.csv")}}},
+        // The log to record is checked again once it is open, and opened without waiting:
+        // something else put in its place between the check and the open is refused at once.
+        FileCase{.name = "ALogToRecordThatBecomesAFifoBetweenTheCheckAndTheOpen",
+                 .prepare = [](const std::string& /*folder*/) { return true; },
+                 .arguments = {"--record", "{}/dive.keys"},
+                 .status = 1,
+                 .message = "divesim: will not write the key log to '{}/dive.keys', which is a "
+                            "FIFO" +
+                            not_regular,
+                 .files = {{"dive.keys", of_kind(Expected::Kind::fifo)}},
+                 .environment = {"LD_PRELOAD=" DIVESIM_FILE_CALLS_SHIM,
+                                 "DIVESIM_SHIM_SWAP={}/dive.keys:fifo"}},
+        FileCase{.name = "ALogToRecordThatBecomesALinkToADeviceBetweenTheCheckAndTheOpen",
+                 .prepare = [](const std::string& /*folder*/) { return true; },
+                 .arguments = {"--record", "{}/dive.keys"},
+                 .status = 1,
+                 .message = "divesim: will not write the key log to '{}/dive.keys', which is a "
+                            "device" +
+                            not_regular,
+                 .files = {{"dive.keys", link_to("/dev/null")}},
+                 .environment = {"LD_PRELOAD=" DIVESIM_FILE_CALLS_SHIM,
+                                 "DIVESIM_SHIM_SWAP={}/dive.keys:device"}},
+        // Whatever goes wrong, a failure is never a success: running out of memory (no Fault
+        // of the program's own) ends with status 1 and leaves nothing behind.
+        FileCase{.name = "OutOfMemory",
+                 .prepare =
+                     [](const std::string& folder) {
+                       errno = ENOTSUP;  // a sanitizer's runtime needs more address space
+                       return testing::sanitizer_slowdown == 1 && make_log(folder);
+                     },
+                 .arguments = {"--replay", "{}/dive.keys", "--data", "{}/out.csv", "--at-tick",
+                               "604800"},
+                 .status = 1,
+                 .message = "divesim: out of memory",
+                 .files = {{"dive.keys", text(good_log)}},
+                 .address_space_limit = 40 * 1024 * 1024},
         // "-" is standard output, which must take the whole picture.
         FileCase{"PictureToStandardOutput",
                  make_log,
@@ -871,6 +981,137 @@ INSTANTIATE_TEST_SUITE_P(
                  "divesim: cannot write the picture to standard output: No space left on device",
                  {{"dive.keys", text(good_log)}}}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return param.param.name; });
+
+// What the program asks of the system, seen and steered from inside it by a preloaded library
+// (file_calls_shim.cpp), which writes its log into a folder of its own.
+class FileCalls : public ::testing::Test {
+ protected:
+  [[nodiscard]] Launch launch(std::vector<std::string> arguments,
+                              std::vector<std::string> environment = {}) const {
+    Launch launch;
+    launch.arguments = std::move(arguments);
+    launch.environment = std::move(environment);
+    launch.environment.emplace_back("LD_PRELOAD=" DIVESIM_FILE_CALLS_SHIM);
+    launch.environment.push_back("DIVESIM_SHIM_LOG=" + calls);
+    return launch;
+  }
+  // The log's lines so far.
+  [[nodiscard]] std::vector<std::string> calls_made() const {
+    std::vector<std::string> lines;
+    std::istringstream text(file_text(calls));
+    for (std::string line; std::getline(text, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  testing::TempFolder temp_folder{"divesim-files"};
+  std::string folder = temp_folder.path();
+  testing::TempFolder log_folder{"divesim-calls"};
+  std::string calls = log_folder.path() + "/calls.log";
+};
+
+// Each output is on the disk (fsync) before it takes its name, so that a crash of the system
+// cannot leave an empty file where the old one was.
+TEST_F(FileCalls, EachOutputIsOnTheDiskBeforeItTakesItsName) {
+  ASSERT_FALSE(folder.empty());
+  make_log(folder);
+  Program program(launch({"--replay", folder + "/dive.keys", "--data", folder + "/out.csv",
+                          "--plot", folder + "/out.svg"}));
+  ASSERT_EQ(program.wait(), 0) << program.standard_error();
+  const std::vector<std::string> lines = calls_made();
+  for (const std::string& output : {folder + "/out.csv", folder + "/out.svg"}) {
+    SCOPED_TRACE(output);
+    const auto renamed = std::ranges::find_if(lines, [&](const std::string& line) {
+      return line.starts_with("rename ") && line.ends_with(" " + output);
+    });
+    ASSERT_NE(renamed, lines.end()) << "no file of its own took the name " << output;
+    const std::string own = renamed->substr(7, renamed->size() - 7 - output.size() - 1);
+    EXPECT_NE(std::find(lines.begin(), renamed, "fsync " + own), renamed)
+        << own << " was renamed before it was on the disk";
+  }
+}
+
+// The file of its own is made new (O_EXCL), never opened where something is already: a link
+// planted at its name does not lead the picture into another file.
+TEST_F(FileCalls, ALinkPlantedWhereTheFileOfItsOwnGoesLeadsNothingAstray) {
+  ASSERT_FALSE(folder.empty());
+  make_log(folder);
+  write_file(folder + "/notes.txt", "the user's notes\n");
+  Launch planted = launch({"--replay", folder + "/dive.keys", "--screenshot", folder + "/out.png"});
+  planted.planted_beside = folder + "/out.png";
+  planted.planted_target = "notes.txt";
+  Program program(planted);
+  EXPECT_EQ(program.wait(), 0) << program.standard_error();
+  EXPECT_EQ(file_text(folder + "/notes.txt"), "the user's notes\n");
+  struct stat status {};
+  ASSERT_EQ(lstat((folder + "/out.png").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode)) << "out.png is not the program's own file";
+  EXPECT_TRUE(testing::decode_png(folder + "/out.png").ok);
+  int planted_links = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".out.png.") && entry.is_symlink()) {
+      EXPECT_EQ(fs::read_symlink(entry.path()), "notes.txt");
+      ++planted_links;
+    }
+  }
+  EXPECT_EQ(planted_links, 1) << "the planted link is not as it was";
+}
+
+// A signal that stops a headless output at one moment or another: the files of its own are
+// removed, the old output stays as it was, and the run ends by that signal.
+struct SignalMoment {
+  int signal = 0;
+  std::string moment;  // what the preloaded library stalls, "{}" for the folder
+};
+
+void PrintTo(const SignalMoment& moment, std::ostream* out) {
+  *out << strsignal(moment.signal) << " at " << moment.moment;
+}
+
+class SignalsDuringOutputs : public FileCalls,
+                             public ::testing::WithParamInterface<SignalMoment> {};
+
+TEST_P(SignalsDuringOutputs, LeaveNoFileOfTheirOwnAndEndByTheSignal) {
+  ASSERT_FALSE(folder.empty());
+  make_log(folder);
+  write_file(folder + "/out.csv", "older data\n");
+  const std::string moment = with_folder(GetParam().moment, folder);
+  Program program(launch({"--replay", folder + "/dive.keys", "--data", folder + "/out.csv",
+                          "--plot", folder + "/out.svg"},
+                         {"DIVESIM_SHIM_STALL=" + moment}));
+  ASSERT_TRUE(eventually([&] {
+    const std::vector<std::string> lines = calls_made();
+    return std::ranges::find(lines, "stalled " + moment) != lines.end() || program.ended();
+  })) << "the program never came to "
+      << moment;
+  ASSERT_FALSE(program.ended()) << program.standard_error();
+  program.send_signal(GetParam().signal);
+  program.wait();
+  EXPECT_EQ(program.ending_signal(), GetParam().signal) << program.standard_error();
+  EXPECT_TRUE(
+      folder_holds(folder, {{"dive.keys", text(good_log)}, {"out.csv", text("older data\n")}}));
+}
+
+std::vector<SignalMoment> signal_moments() {
+  std::vector<SignalMoment> moments;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // Reading the log, before any file of its own; the data written but not yet on the disk;
+    // on the disk, just before it takes its name.
+    for (const char* moment : {"open {}/dive.keys", "fsync", "rename"}) {
+      moments.push_back({signal, moment});
+    }
+  }
+  return moments;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SignalsDuringOutputs, ::testing::ValuesIn(signal_moments()),
+                         [](const ::testing::TestParamInfo<SignalMoment>& param) {
+                           const std::string moment =
+                               param.param.moment.substr(0, param.param.moment.find(' '));
+                           return std::string(sigabbrev_np(param.param.signal)) + "At" +
+                                  static_cast<char>(std::toupper(moment[0])) + moment.substr(1);
+                         });
 
 // The cases with a window: the program records on an Xvfb server of the test's own.
 class RecordingFiles : public ::testing::Test {
