@@ -663,8 +663,8 @@ void PrintTo(const FitCase& fit, std::ostream* out) {
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
 // The window, frame included, fits the screen's usable area: a --scale too large for the screen
-// gets the largest that fits, and says so; on a 640 x 480 screen under a window manager the
-// default window is the largest that fits beside the frame, and shows the whole page.
+// gets the default window, the largest that fits, and says so; on a 640 x 480 screen under a window
+// manager the default window is the largest that fits beside the frame, and shows the whole page.
 TEST_P(FitTest, TheWindowAndItsFrameFitTheScreen) {
   WindowSession session(GetParam().stage);
   ASSERT_TRUE(session.wait_for("the introduction page", shows_intro_page));
@@ -688,10 +688,12 @@ TEST_P(FitTest, TheWindowAndItsFrameFitTheScreen) {
     EXPECT_EQ(place->width, GetParam().scale * 320);
     EXPECT_EQ(place->height, GetParam().scale * 240);
   } else {
-    // A whole 4:3 multiple, and the next one up would not fit beside the frame.
+    // A whole 4:3 multiple up to the default 960 x 720, and the next one up would not fit
+    // beside the frame.
     EXPECT_EQ(place->width % 4, 0);
     EXPECT_EQ(place->width / 4 * 3, place->height);
-    EXPECT_TRUE(place->width + 4 + left + right > screen.width ||
+    EXPECT_LE(place->width, 960);
+    EXPECT_TRUE(place->width == 960 || place->width + 4 + left + right > screen.width ||
                 place->height + 3 + top + bottom > screen.height)
         << describe(*place) << " is not the largest window that fits";
   }
@@ -700,20 +702,26 @@ TEST_P(FitTest, TheWindowAndItsFrameFitTheScreen) {
   EXPECT_TRUE(shows_whole_intro_page(*shown));
   session.program().send_signal(SIGTERM);
   EXPECT_TRUE(ended_with_status(session.program(), 0));
-  EXPECT_EQ(session.program().error_output(), GetParam().notice);
+  // The notice names the size the window opened at.
+  std::string notice = GetParam().notice;
+  if (const std::size_t at = notice.find("{size}"); at != std::string::npos) {
+    notice.replace(at, 6, std::to_string(place->width) + " x " + std::to_string(place->height));
+  }
+  EXPECT_EQ(session.program().error_output(), notice);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OnSmallScreens, FitTest,
     ::testing::Values(
         FitCase{"DefaultUnderOpenbox", Stage().screen("640x480x24").under_openbox(), 0, ""},
+        // A scale too large gets the default window, the largest that fits, as without one.
         FitCase{"ScaleTwoUnderOpenbox",
-                Stage().screen("640x480x24").under_openbox().arguments({"--scale", "2"}), 1,
+                Stage().screen("640x480x24").under_openbox().arguments({"--scale", "2"}), 0,
                 "divesim: --scale 2 does not fit the screen (640 x 480 usable): the window opens "
-                "at --scale 1\n"},
-        FitCase{"ScaleFour", Stage().screen("1024x768x24").arguments({"--scale", "4"}), 3,
+                "at {size}, the largest that fits\n"},
+        FitCase{"ScaleFour", Stage().screen("1024x768x24").arguments({"--scale", "4"}), 0,
                 "divesim: --scale 4 does not fit the screen (1024 x 768 usable): the window opens "
-                "at --scale 3\n"},
+                "at {size}, the largest that fits\n"},
         FitCase{"ScaleThreeFits", Stage().screen("1024x768x24").arguments({"--scale", "3"}), 3,
                 ""}),
     [](const ::testing::TestParamInfo<FitCase>& param_info) { return param_info.param.name; });

@@ -56,32 +56,53 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 {}},
         FitCase{"ScaleThatFits", {0, 0, 1024, 768}, {}, 3, {32, 24, 960, 720}, 3, true, {}},
+        // A scale too large gets the default window, the largest that fits, not a smaller
+        // scale: here as large as --scale 3 would be.
         FitCase{"ScaleTooLarge",
                 {0, 0, 1024, 768},
                 {},
                 4,
                 {32, 24, 960, 720},
-                3,
+                0,
                 true,
-                "--scale 4 does not fit the screen (1024 x 768 usable): the window opens at "
-                "--scale 3"},
-        // 640 x 480 would fit without the frame; beside it only 320 x 240 does.
+                "--scale 4 does not fit the screen (1024 x 768 usable): the window opens at 960 x "
+                "720, the largest that fits"},
+        // 640 x 480 would fit without the frame; beside it the default 604 x 453 does, which
+        // --scale 1 (320 x 240) would be far smaller than.
         FitCase{"ScaleTooLargeForTheFrame",
                 {0, 0, 640, 480},
                 openbox_frame,
                 2,
-                {159, 107, 320, 240},
-                1,
+                {17, 1, 604, 453},
+                0,
                 true,
-                "--scale 2 does not fit the screen (640 x 480 usable): the window opens at "
-                "--scale 1"},
+                "--scale 2 does not fit the screen (640 x 480 usable): the window opens at 604 x "
+                "453, the largest that fits"},
+        // Exactly the room the frame leaves: 642 x 505 is --scale 2 and its frame.
+        FitCase{"ScaleThatJustFitsBesideTheFrame",
+                {0, 0, 642, 505},
+                openbox_frame,
+                2,
+                {0, 0, 640, 480},
+                2,
+                true,
+                {}},
+        FitCase{"ScaleOnePixelTooWide",
+                {0, 0, 641, 505},
+                openbox_frame,
+                2,
+                {1, 1, 636, 477},
+                0,
+                true,
+                "--scale 2 does not fit the screen (641 x 505 usable): the window opens at 636 x "
+                "477, the largest that fits"},
         FitCase{"NoWindowFits", {0, 0, 320, 200}, {}, 0, {0, 0, 320, 240}, 0, false, {}},
         FitCase{"NoScaleFits",
                 {0, 0, 320, 200},
                 {},
                 2,
                 {0, 0, 320, 240},
-                1,
+                0,
                 false,
                 "--scale 2 does not fit the screen (320 x 200 usable): the window opens full "
                 "screen"}),

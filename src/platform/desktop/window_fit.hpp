@@ -26,7 +26,7 @@ struct WindowFit {
   // client area's own corner when there is no frame), so that the frame is centred in the
   // usable area.
   ClientRect place;
-  int scale = 0;      // the scale the window opens at: as asked, or the largest that fits; 0: none
+  int scale = 0;      // the --scale the window opens at, as asked; 0: the default size
   bool fits = false;  // false: not even the smallest window fits, frame included
 };
 
@@ -35,18 +35,18 @@ inline constexpr int smallest_scale_height =
     GraphicsScreen::width_px * picture_aspect_height / picture_aspect_width;
 
 // The window for `usable` (the desktop's usable area, in root coordinates) and `frame`: with
-// --scale K (`asked_scale` > 0) K x 320 by K x 240, or the largest K that fits, frame included
-// (at least 1); without, the default size for the room the frame leaves.
+// --scale K (`asked_scale` > 0) K x 320 by K x 240 when that fits, frame included; without, or
+// when it does not fit, the default size for the room the frame leaves (the largest that fits).
 constexpr WindowFit fit_window(const ClientRect& usable, const FrameExtents& frame,
                                int asked_scale) {
   const int room_width = usable.width - frame.left - frame.right;
   const int room_height = usable.height - frame.top - frame.bottom;
   WindowFit fit;
   fit.fits = room_width >= smallest_scale_width && room_height >= smallest_scale_height;
-  if (asked_scale > 0) {
-    const int largest =
-        std::min(room_width / smallest_scale_width, room_height / smallest_scale_height);
-    fit.scale = std::max(1, std::min(asked_scale, largest));
+  const bool scale_fits = asked_scale > 0 && asked_scale * smallest_scale_width <= room_width &&
+                          asked_scale * smallest_scale_height <= room_height;
+  if (scale_fits) {
+    fit.scale = asked_scale;
     fit.place.width = fit.scale * smallest_scale_width;
     fit.place.height = fit.scale * smallest_scale_height;
   } else {
@@ -68,9 +68,11 @@ inline std::optional<std::string> scale_notice(int asked_scale, const WindowFit&
     return std::nullopt;
   }
   const std::string screen = std::to_string(usable.width) + " x " + std::to_string(usable.height);
+  const std::string size =
+      std::to_string(fit.place.width) + " x " + std::to_string(fit.place.height);
   return "--scale " + std::to_string(asked_scale) + " does not fit the screen (" + screen +
          " usable): the window opens " +
-         (fit.fits ? "at --scale " + std::to_string(fit.scale) : std::string("full screen"));
+         (fit.fits ? "at " + size + ", the largest that fits" : std::string("full screen"));
 }
 
 }  // namespace divesim
