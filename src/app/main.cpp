@@ -123,8 +123,8 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
         [ticks_per_second = chosen.ticks_per_second, &kept](
             GraphicsScreen& screen, TextConsole& console, TickTimer& timer) {
           RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
-          const RecordReplay::Attached attached = kept.attach(console, pacer);
-          run_dive(screen, console, attached.pacer());
+          kept.run(screen, console, pacer,
+                   [&timer](const ReplayStatus& shown) { timer.show_replay_status(shown); });
         },
         options);
   } catch (const Fault& fault) {

@@ -41,6 +41,11 @@ void RealTimePacer::before_tick(std::uint64_t tick) {
   timer_.idle_until(due, TickTimer::WakeOn::queued_key);
 }
 
+void RealTimePacer::restart_schedule() {
+  started_ = false;
+  keys_taken_ = keys_.taken();
+}
+
 RealTimePacer::Clock::time_point RealTimePacer::due_time(Clock::time_point& start,
                                                          std::uint64_t tick, Clock::time_point now,
                                                          Clock::duration period,

@@ -29,6 +29,7 @@ class RealTimePacer final : public Pacer {
   RealTimePacer(TickTimer& timer, const KeyQueue& keys, int ticks_per_second);
   // The first call starts the schedule so that its tick runs at once.
   void before_tick(std::uint64_t tick) override;
+  void restart_schedule() override;
 
   [[nodiscard]] Clock::duration period() const { return period_; }
 

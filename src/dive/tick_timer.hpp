@@ -4,8 +4,20 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace divesim {
+
+// What a steered replay shows beside the picture: a note the window title adds, and the lines
+// of the band outside the picture (a caption, "caption 2 of 5", the end of the lesson). Empty:
+// no replay is steered, and nothing is added.
+struct ReplayStatus {
+  std::string title_note;
+  std::vector<std::string> band;
+  [[nodiscard]] bool empty() const { return title_note.empty() && band.empty(); }
+  friend bool operator==(const ReplayStatus&, const ReplayStatus&) = default;
+};
 
 // The platform's clock and idle wait, as the pacer sees them. Each backend implements it; tests
 // inject a clock of their own.
@@ -29,6 +41,10 @@ class TickTimer {
   // late): the pacer keeps its schedule through that much lateness, as through one period's,
   // and runs the ticks whose time has come at once.
   [[nodiscard]] virtual Clock::duration wake_lateness() const { return Clock::duration::zero(); }
+  // Called on the program thread by a steered replay whenever what it shows changes: shows the
+  // picture at once with `status`, which stays until the next call. A backend that shows no
+  // status shows the picture alone.
+  virtual void show_replay_status(const ReplayStatus& status) { static_cast<void>(status); }
 };
 
 }  // namespace divesim

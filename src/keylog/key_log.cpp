@@ -239,23 +239,31 @@ std::string caption_line(const Caption& caption) {
 
 std::string key_log_text(const KeyLog& log) {
   std::string text = key_log_preamble();
+  for (const std::string& line : key_log_lines(log)) {
+    text.append(line).append("\n");
+  }
+  return text;
+}
+
+std::vector<std::string> key_log_lines(const KeyLog& log) {
+  std::vector<std::string> lines;
   auto caption = log.captions.begin();
   // The captions of every tick before `place`.
   const auto captions_before = [&](const KeyPlace& place) {
     for (; caption != log.captions.end() && KeyPlace::pause(caption->tick) < place; ++caption) {
-      text.append(caption_line(*caption)).append("\n");
+      lines.push_back(caption_line(*caption));
     }
   };
   for (const KeyEvent& event : log.events) {
     captions_before(event.place);
-    if (const auto line = key_event_line(event)) {
-      text.append(*line).append("\n");
+    if (auto line = key_event_line(event)) {
+      lines.push_back(std::move(*line));
     }
   }
   for (; caption != log.captions.end(); ++caption) {
-    text.append(caption_line(*caption)).append("\n");
+    lines.push_back(caption_line(*caption));
   }
-  return text;
+  return lines;
 }
 
 void KeyLogParser::read_line(std::string_view line) {

@@ -193,6 +193,8 @@ std::string caption_line(const Caption& caption);
 // The whole log as text: the header, a comment that says how to read it, one line per event,
 // and each caption's line after the events of its tick and of that tick's pause.
 std::string key_log_text(const KeyLog& log);
+// The lines key_log_text writes after the preamble, each without its line end.
+std::vector<std::string> key_log_lines(const KeyLog& log);
 
 // The log; throws the first fault found in it, as `origin` names its line: the first line is
 // not the header or names another version; a line is not a place followed by a key; a page

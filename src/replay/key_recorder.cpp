@@ -72,6 +72,25 @@ void KeyRecorder::before_tick(std::uint64_t tick) {
   close_door();
 }
 
+void KeyRecorder::hold_lines() {
+  const MutexLock lock(mutex_);
+  lines_held_ = true;
+}
+
+void KeyRecorder::write_from_here(const std::vector<std::string>& first) {
+  bool stopped = false;
+  {
+    const MutexLock lock(mutex_);
+    lines_held_ = false;
+    for (const std::string& line : first) {
+      stopped = write_locked(line) || stopped;
+    }
+  }
+  if (stopped) {
+    tell_stopped();
+  }
+}
+
 bool KeyRecorder::write_failed() const {
   const MutexLock lock(mutex_);
   return write_failed_;
@@ -128,7 +147,7 @@ bool KeyRecorder::write_event_locked(std::string_view key_text, bool dropped) {
 }
 
 bool KeyRecorder::write_locked(std::string_view line) {
-  if (write_failed_) {
+  if (write_failed_ || lines_held_) {
     return false;
   }
   try {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/thread_annotations.hpp"
 #include "console/key_queue.hpp"
@@ -67,6 +68,14 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // that waits for its turn.
   [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
 
+  // Keys pass on to the console and mark their places as ever, but no line is written until
+  // write_from_here: a steered replay, whose log is written only once the user takes over.
+  // Before the run starts.
+  void hold_lines();
+  // Program thread, at a place: writes `first` (lines without their ends: the replayed part of
+  // the dive), then every key from here on.
+  void write_from_here(const std::vector<std::string>& first);
+
   // True once a line could not be written: the recording has stopped there, and no line is
   // tried after that. The keys still go on to the console.
   [[nodiscard]] bool write_failed() const;
@@ -98,6 +107,7 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   bool door_open_ DIVESIM_GUARDED_BY(mutex_) = false;
   bool detached_ DIVESIM_GUARDED_BY(mutex_) = false;
   bool write_failed_ DIVESIM_GUARDED_BY(mutex_) = false;
+  bool lines_held_ DIVESIM_GUARDED_BY(mutex_) = false;
   std::string stop_message_ DIVESIM_GUARDED_BY(mutex_);
   KeyPlace place_ DIVESIM_GUARDED_BY(mutex_);
 };

@@ -3,22 +3,48 @@
 
 #include <utility>
 
+#include "dive/dive_loop.hpp"
+
 namespace divesim {
 
 void RecordReplay::open(const std::string& record_path, const std::string& replay_path) {
   std::optional<FileIdentity> replayed;
   if (!replay_path.empty()) {
-    replay_ =
-        std::make_unique<KeyReplay>(read_key_log_file(replay_path), KeyReplay::AtLogEnd::hand_back);
+    steered_ = std::make_unique<SteeredReplay>(read_key_log_file(replay_path));
     replayed = identity_of_path(replay_path);
   }
   if (!record_path.empty()) {
     record_file_.open(record_path, replayed, log_name_of(replay_path));
     recording_file_ = true;
-    recorder_ = std::make_unique<KeyRecorder>(
-        [this](std::string_view line) { record_file_.write_line(line); },
-        [this](const std::string& message) { recording_has_stopped(message); });
+    if (!steered_) {
+      recorder_ = make_file_recorder();
+    }
   }
+}
+
+std::unique_ptr<KeyRecorder> RecordReplay::make_file_recorder() {
+  return std::make_unique<KeyRecorder>(
+      [this](std::string_view line) { record_file_.write_line(line); },
+      [this](const std::string& message) { recording_has_stopped(message); });
+}
+
+void RecordReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
+                       const SteeredReplay::StatusShower& show) {
+  if (steered_ && !in_memory_) {
+    begin_recording();
+    SteeredReplay::RecorderMaker make_recorder;
+    if (recording_file_) {
+      make_recorder = [this] {
+        std::unique_ptr<KeyRecorder> recorder = make_file_recorder();
+        recorder->hold_lines();
+        return recorder;
+      };
+    }
+    steered_->run(screen, console, pacer, make_recorder, show);
+    return;
+  }
+  const Attached attached = attach(console, pacer);
+  run_dive(screen, console, attached.pacer());
 }
 
 void RecordReplay::begin_recording() {
@@ -47,12 +73,15 @@ void RecordReplay::replay_in_next_run(CheckedKeyLog log) {
 }
 
 bool RecordReplay::replaying() const {
-  return replay_ && !replay_->handed_back();
+  return (replay_ && !replay_->handed_back()) || (steered_ && !steered_->taken_over());
 }
 
 KeyboardSink* RecordReplay::keyboard_tap() {
   if (in_memory_) {
     return &run_tap_;
+  }
+  if (steered_) {
+    return steered_.get();
   }
   if (replay_) {
     return replay_.get();

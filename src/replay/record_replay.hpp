@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/graphics_screen.hpp"
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/pacer.hpp"
@@ -19,6 +20,7 @@
 #include "replay/key_recorder.hpp"
 #include "replay/key_replay.hpp"
 #include "replay/runs_in_memory.hpp"
+#include "replay/steered_replay.hpp"
 
 namespace divesim {
 
@@ -69,14 +71,25 @@ class RecordReplay final : public RunsInMemory {
   [[nodiscard]] bool replaying() const override;
   // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
   [[nodiscard]] std::uint64_t ticks_begun() const override {
+    if (steered_ && !in_memory_) {
+      return steered_->ticks_begun();
+    }
     return recorder_ ? recorder_->ticks_begun() : 0;
   }
 
   // Where the platform delivers the user's keys, or null when they go straight to the console.
   KeyboardSink* keyboard_tap() override;
 
+  // Program thread: the whole dive (run_dive) on `screen` and `console`, paced by `pacer`, with
+  // the keys kept or replayed as asked. A log opened to replay is steered by the user's keys
+  // (SteeredReplay), and `show` shows what the replay says beside the picture; a log given to
+  // replay_in_next_run plays as attach() has it.
+  void run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
+           const SteeredReplay::StatusShower& show);
+
   // Program thread, at the start of the run: wires the console and `pacer` in and returns the
-  // pacer to run the dive with. The run is over when the returned guard goes.
+  // pacer to run the dive with. The run is over when the returned guard goes. A log opened to
+  // replay is steered in run() alone.
   class Attached {
    public:
     explicit Attached(RecordReplay& kept, Pacer& pacer) : kept_(kept), pacer_(pacer) {}
@@ -107,6 +120,7 @@ class RecordReplay final : public RunsInMemory {
   };
 
   void start_run_in_memory();
+  std::unique_ptr<KeyRecorder> make_file_recorder();
   KeyboardSink* run_entry();
 
   void recording_has_stopped(const std::string& message);
@@ -121,6 +135,7 @@ class RecordReplay final : public RunsInMemory {
   RunTap run_tap_{*this};
   std::unique_ptr<KeyRecorder> recorder_;
   std::unique_ptr<KeyReplay> replay_;
+  std::unique_ptr<SteeredReplay> steered_;
 };
 
 }  // namespace divesim

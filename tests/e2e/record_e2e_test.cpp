@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "keylog/key_timeline.hpp"
+#include "replay/steered_replay.hpp"
 #include "support/decoded_png.hpp"
 #include "support/temp_folder.hpp"
 #include "x11_session.hpp"
@@ -29,6 +30,8 @@ constexpr const char* window_title = "Dive computer";
 constexpr const char* paused_title = "Dive computer (paused)";
 constexpr const char* stopped_title = "Dive computer (recording stopped)";
 constexpr const char* paused_stopped_title = "Dive computer (paused, recording stopped)";
+constexpr const char* replay_title = "Dive computer (replay)";
+const std::string lesson_over_title = "Dive computer (" + std::string(lesson_over_text) + ")";
 
 // The colour numbers of a PNG written by --screenshot; nothing when it does not read as a picture
 // of the raster's size.
@@ -98,7 +101,7 @@ class RecordSession {
   }
 
   // Until the window has this title.
-  bool wait_for_title(const char* title) {
+  bool wait_for_title(const std::string& title) {
     return eventually([&] {
              return client_.find_window(title).has_value() || program_->exit_status().has_value();
            }) &&
@@ -114,6 +117,13 @@ class RecordSession {
            !program_->exit_status().has_value();
   }
 
+  // Polls the window with this title until `shows` holds of its picture: for titles that vary
+  // (a steered replay's names its tick).
+  bool wait_for_titled(const std::string& title, const std::function<bool(const Picture&)>& shows) {
+    ProgramWindow titled(client_, {title});
+    return titled.wait_for(*program_, shows);
+  }
+
   void close_window() {
     if (const auto shown = window_.id()) {
       client_.send_delete_window(*shown);
@@ -123,7 +133,9 @@ class RecordSession {
  private:
   XvfbServer xvfb_;
   XClient client_;
-  ProgramWindow window_{client_, {window_title, paused_title, stopped_title, paused_stopped_title}};
+  ProgramWindow window_{client_,
+                        {window_title, paused_title, stopped_title, paused_stopped_title,
+                         replay_title, lesson_over_title}};
   std::vector<std::string> before_;
   std::optional<ChildProcess> program_;
 };
@@ -201,9 +213,10 @@ TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPicture
   ASSERT_TRUE(replayed.has_value());
   EXPECT_TRUE(*replayed == *last) << differences(*last, *replayed);
 
-  // Replayed in the window: it comes to the same pause, and the keys are the user's again.
+  // Replayed in the window: it comes to rest in the same pause and says that the lesson is over,
+  // and a key flies on from there: the keys are the user's again.
   session.start({"--replay", log, "--speed", "1000"});
-  ASSERT_TRUE(session.wait_for_pause(true)) << session.program().error_output();
+  ASSERT_TRUE(session.wait_for_title(lesson_over_title)) << session.program().error_output();
   EXPECT_TRUE(session.wait_for([&](const Picture& p) { return p == *last; }));
   session.client().tap("space");
   ASSERT_TRUE(session.wait_for_pause(false));
@@ -282,6 +295,177 @@ INSTANTIATE_TEST_SUITE_P(Ends, StoppedRecording,
                            PrintTo(param_info.param, &name);
                            return name.str();
                          });
+
+// A lesson with captions, steered in the window by its keys: each hold's title names its tick,
+// and the picture held is the one --screenshot --at-tick writes for that tick.
+constexpr const char* captioned_lesson =
+    "divesim-key-log 1\n"
+    "page 1 space\npage 2 space\n"
+    "tick 3 down\ntick 3 down\ntick 3 down\ntick 3 down\ntick 3 down\n"
+    "# caption tick 30: The first caption.\n"
+    "tick 40 left\npause 40 space\n"
+    "tick 70 up\n"
+    "# caption tick 100: Two at one tick,\n"
+    "# caption tick 100: shown together.\n"
+    "# caption tick 120: The last caption.\n"
+    "tick 150 left\n";
+
+const std::string held_at_30 = "Dive computer (paused at tick 30 of 150; caption 1 of 4)";
+const std::string held_at_100 = "Dive computer (paused at tick 100 of 150; captions 2 and 3 of 4)";
+
+std::string held_at(std::uint64_t tick) {
+  return "Dive computer (paused at tick " + std::to_string(tick) + " of 150)";
+}
+
+class SteeredReplayEndToEnd : public RecordReplayEndToEnd {
+ protected:
+  std::string write_lesson() {
+    const std::string path = folder + "/lesson.keys";
+    std::ofstream(path) << captioned_lesson;
+    return path;
+  }
+
+  // The picture --screenshot --at-tick writes for `tick`, with no display.
+  std::optional<Picture> headless_picture(const std::string& log, std::uint64_t tick) {
+    const std::string png = folder + "/at-" + std::to_string(tick) + ".png";
+    ChildProcess headless(ChildProcess::Options{
+        {DIVESIM_PROGRAM, "--replay", log, "--screenshot", png, "--at-tick", std::to_string(tick)},
+        environment_without_display({})});
+    const auto written = headless.wait_for_exit(patience);
+    if (!written || !WIFEXITED(*written) || WEXITSTATUS(*written) != 0) {
+      ADD_FAILURE() << headless.error_output();
+      return std::nullopt;
+    }
+    return picture_in_png(png);
+  }
+};
+
+// A key to tap, or a chord (Shift and a key), and the title the hold it leads to has.
+struct SteeringStep {
+  std::vector<std::string> keys;
+  std::string title;
+};
+
+struct SteeringSequence {
+  std::string name;
+  std::vector<SteeringStep> steps;
+  std::uint64_t tick;  // the tick whose picture the last hold shows
+};
+
+void PrintTo(const SteeringSequence& sequence, std::ostream* out) {
+  *out << sequence.name;
+}
+
+class SteeringSequences : public SteeredReplayEndToEnd,
+                          public ::testing::WithParamInterface<SteeringSequence> {};
+
+TEST_P(SteeringSequences, HoldAtTheAtTickPictureOfTheTickTheyReach) {
+  ASSERT_FALSE(folder.empty());
+  const std::string lesson = write_lesson();
+  RecordSession session({"--replay", lesson, "--speed", "1000"});
+  ASSERT_TRUE(session.wait_for_title(held_at_30)) << session.program().error_output();
+  for (const SteeringStep& step : GetParam().steps) {
+    if (step.keys.size() == 1) {
+      session.client().tap(step.keys.front());
+    } else {
+      session.client().tap_chord(step.keys);
+    }
+    ASSERT_TRUE(session.wait_for_title(step.title)) << step.title;
+  }
+  const std::optional<Picture> expected = headless_picture(lesson, GetParam().tick);
+  ASSERT_TRUE(expected.has_value());
+  const std::string& last_title = GetParam().steps.back().title;
+  std::optional<Picture> last;
+  EXPECT_TRUE(session.wait_for_titled(last_title, [&](const Picture& p) {
+    last = p;
+    return p == *expected;
+  })) << (last ? differences(*expected, *last) : "no picture");
+  session.client().tap("Right");
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << session.program().error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SteeringSequences,
+    ::testing::Values(
+        SteeringSequence{
+            "TicksOnAndBack",
+            {{{"period"}, held_at(31)}, {{"period"}, held_at(32)}, {{"comma"}, held_at(31)}},
+            31},
+        SteeringSequence{"CaptionsAndHome",
+                         {{{"Next"}, held_at_100}, {{"Prior"}, held_at_30}, {{"Home"}, held_at(0)}},
+                         0},
+        SteeringSequence{"AMinuteOnTheEndAndBack",
+                         {{{"Shift_L", "period"}, held_at(90)},
+                          {{"End"}, lesson_over_title},
+                          {{"comma"}, held_at(149)}},
+                         149}),
+    [](const ::testing::TestParamInfo<SteeringSequence>& param) { return param.param.name; });
+
+// Held at a caption, no tick runs however long it stands (the picture stays the one after tick
+// 30, the title too), and each of Space, Enter, Page Down and Left goes on to the next caption.
+TEST_F(SteeredReplayEndToEnd, ACaptionHoldsAndGoesOnWithEachOfItsKeys) {
+  ASSERT_FALSE(folder.empty());
+  const std::string lesson = write_lesson();
+  const std::optional<Picture> at_30 = headless_picture(lesson, 30);
+  ASSERT_TRUE(at_30.has_value());
+  RecordSession session({"--replay", lesson, "--speed", "1000"});
+  ASSERT_TRUE(session.wait_for_title(held_at_30)) << session.program().error_output();
+  ASSERT_TRUE(session.wait_for_titled(held_at_30, [&](const Picture& p) { return p == *at_30; }));
+  // At 1000 ticks a second, two seconds would run the whole log to its end.
+  const bool moved = eventually(
+      [&] {
+        return !session.client().find_window(held_at_30).has_value() ||
+               session.program().exit_status().has_value();
+      },
+      std::chrono::milliseconds(2000));
+  EXPECT_FALSE(moved) << "the replay went on from its caption by itself";
+  EXPECT_TRUE(session.wait_for_titled(held_at_30, [&](const Picture& p) { return p == *at_30; }));
+  for (const char* key : {"space", "Return", "Next", "Left"}) {
+    session.client().tap(key);
+    ASSERT_TRUE(session.wait_for_title(held_at_100)) << key;
+    session.client().tap("Prior");
+    ASSERT_TRUE(session.wait_for_title(held_at_30)) << key;
+  }
+  session.client().tap("Right");
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value());
+}
+
+// Escape takes over at the caption: the rest of the log is dropped, and the recording holds the
+// replayed part up to there (with its caption), then the keys the user flies.
+TEST_F(SteeredReplayEndToEnd, EscapeThenTheFlyingKeysAreRecorded) {
+  ASSERT_FALSE(folder.empty());
+  const std::string lesson = write_lesson();
+  const std::string flown = folder + "/flown.keys";
+  RecordSession session({"--replay", lesson, "--record", flown, "--speed", "50"});
+  ASSERT_TRUE(session.wait_for_title(held_at_30)) << session.program().error_output();
+  session.client().tap("Escape");
+  ASSERT_TRUE(session.wait_for_title(window_title));
+  session.client().tap("Down");
+  session.client().tap("Down");
+  ASSERT_TRUE(session.wait_for([](const Picture& p) { return shows_depth(p, " 14 "); }));
+  session.client().tap("Right");
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << session.program().error_output();
+
+  const CheckedKeyLog recorded = read_key_log(file_text(flown));
+  ASSERT_EQ(recorded.log.events.size(), 10U) << file_text(flown);
+  const KeyLog lesson_log = read_key_log(captioned_lesson).log;
+  for (std::size_t at = 0; at < 7; ++at) {
+    EXPECT_EQ(recorded.log.events[at], lesson_log.events[at]) << file_text(flown);
+  }
+  const std::string_view down("\0P", 2);
+  EXPECT_EQ(recorded.log.events[7].key_text.text(), down);
+  EXPECT_EQ(recorded.log.events[8].key_text.text(), down);
+  EXPECT_EQ(recorded.log.events[9].key_text.text(), std::string_view("\0M", 2));
+  EXPECT_GT(recorded.log.events[7].place, KeyPlace::tick(30));
+  ASSERT_EQ(recorded.log.captions.size(), 1U);
+  EXPECT_EQ(recorded.log.captions[0].tick, 30U);
+  EXPECT_TRUE(recorded.timeline.dive_end_tick.has_value());
+}
 
 }  // namespace
 }  // namespace divesim::e2e

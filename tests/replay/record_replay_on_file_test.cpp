@@ -74,31 +74,40 @@ TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfte
   const std::string old_log =
       write("old.keys",
             "divesim-key-log 1\npage 1 space\npage 2 modifier\ntick 3 down\n"
-            "tick 8 left\npause 8 space\n");
+            "# caption tick 4: kept\ntick 8 left\npause 8 space\n# caption tick 9: kept too\n");
   const std::string new_log = folder + "/new.keys";
   RecordReplay kept;
   kept.open(new_log, old_log);
   ASSERT_NE(kept.keyboard_tap(), nullptr);
   UserAtTicks user(kept.keyboard_tap());
-  user.at(5, "x");  // while the log plays: dropped
-  user.at(12, scan(80));
+  user.at(5, "x");  // while the log plays: no key of the replay's, so nothing
   user.at(20, scan(77));
+  // Held at the caption and where the log comes to rest (before tick 10): the user's space goes
+  // on, and a down arrow at the rest flies on, taken by tick 10.
+  std::vector<std::string> holds;
   {
-    const RecordReplay::Attached attached = kept.attach(console, user);
-    const DiveState state = run_dive(screen, console, attached.pacer());
-    EXPECT_EQ(state.depth_ft, 4.0F);
+    kept.run(screen, console, user, [&](const ReplayStatus& status) {
+      if (status.title_note.rfind("paused", 0) == 0 || status.title_note == lesson_over_text) {
+        holds.push_back(status.title_note);
+        kept.keyboard_tap()->push_key(status.title_note == lesson_over_text ? scan(80) : " ");
+      }
+    });
   }
+  // The caption of tick 9 shows with the end, in its band.
+  EXPECT_EQ(holds, (std::vector<std::string>{"paused at tick 4 of 9; caption 1 of 2",
+                                             std::string(lesson_over_text)}));
   EXPECT_FALSE(kept.recording_stopped());
   const KeyLog logged = parse_key_log(read(new_log));
   const KeyLog expected{{
-      {KeyPlace::page(1), " ", 0},
-      {KeyPlace::page(2), "", 0},
-      {KeyPlace::tick(3), scan(80), 0},
-      {KeyPlace::tick(8), scan(75), 0},
-      {KeyPlace::pause(8), " ", 0},
-      {KeyPlace::tick(12), scan(80), 0},
-      {KeyPlace::tick(20), scan(77), 0},
-  }};
+                            {KeyPlace::page(1), " ", 0},
+                            {KeyPlace::page(2), "", 0},
+                            {KeyPlace::tick(3), scan(80), 0},
+                            {KeyPlace::tick(8), scan(75), 0},
+                            {KeyPlace::pause(8), " ", 0},
+                            {KeyPlace::tick(10), scan(80), 0},
+                            {KeyPlace::tick(20), scan(77), 0},
+                        },
+                        {{4, "kept", 0}, {9, "kept too", 0}}};
   EXPECT_EQ(logged, expected) << read(new_log);
 }
 

@@ -9,6 +9,7 @@
 #include "console/key_queue.hpp"
 #include "console/text_console.hpp"
 #include "dive/tick_timer.hpp"
+#include "platform/desktop/window_display.hpp"
 #include "platform/display.hpp"
 
 namespace divesim {
@@ -20,7 +21,7 @@ namespace divesim {
 // Program thread only.
 class DesktopTimer final : public TickTimer {
  public:
-  DesktopTimer(GraphicsScreen& screen, PictureDisplay& display, const KeyQueue& keys,
+  DesktopTimer(GraphicsScreen& screen, WindowDisplay& display, const KeyQueue& keys,
                Clock::duration frame_interval)
       : screen_(screen), display_(display), keys_(keys), frame_interval_(frame_interval) {}
 
@@ -44,6 +45,11 @@ class DesktopTimer final : public TickTimer {
   // says whether it is the pause.
   void on_key_wait(WaitKind kind) { show(Clock::now(), kind == WaitKind::pause); }
 
+  void show_replay_status(const ReplayStatus& status) override {
+    display_.present_status(screen_, status);
+    next_frame_ = Clock::now() + frame_interval_;
+  }
+
  private:
   void show(Clock::time_point now, bool paused) {
     display_.present(screen_, paused);
@@ -61,7 +67,7 @@ class DesktopTimer final : public TickTimer {
   }
 
   GraphicsScreen& screen_;
-  PictureDisplay& display_;
+  WindowDisplay& display_;
   const KeyQueue& keys_;
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};

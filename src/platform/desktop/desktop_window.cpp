@@ -73,8 +73,9 @@ void DesktopWindow::destroy() {
 }
 
 void DesktopWindow::show(const Frame& frame, const FrameUpdate& update) {
-  if (update.title) {
+  if (update.title || update.replay) {
     paused_ = frame.paused;
+    replay_note_ = frame.replay.title_note;
     set_title();
   }
   if (!update.colours && update.pixels.empty()) {
@@ -91,6 +92,13 @@ void DesktopWindow::refresh_title() {
 }
 
 void DesktopWindow::set_title() {
+  if (!replay_note_.empty()) {
+    // A steered replay's note says what stands: paused, a caption, the end of the lesson.
+    const std::string title =
+        std::string(window_title) + " (" + replay_note_ + (stopped_ ? ", recording stopped)" : ")");
+    SDL_SetWindowTitle(window_, title.c_str());
+    return;
+  }
   const char* title =
       stopped_ ? (paused_ ? paused_stopped_recording_window_title : stopped_recording_window_title)
                : (paused_ ? paused_window_title : window_title);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/desktop/frame_exchange.hpp"
 #include "platform/desktop/presenter.hpp"
@@ -65,6 +66,7 @@ class DesktopWindow {
   std::function<bool()> recording_stopped_;  // as the platform options give it
   bool paused_ = false;                      // as the title shows it
   bool stopped_ = false;                     // the title says the recording stopped
+  std::string replay_note_;                  // a steered replay's note, as the title shows it
 };
 
 }  // namespace divesim

@@ -112,7 +112,7 @@ LoopEnd run_event_loop(FrameExchange& exchange, DesktopWindow& window, KeyboardS
     if (new_frame || repaint) {
       const FrameUpdate update = exchange.take_frame(frame);
       if (repaint) {
-        window.show(frame, {{}, false, update.title});
+        window.show(frame, {{}, false, update.title, update.replay});
         window.repaint(frame);
       } else {
         window.show(frame, update);

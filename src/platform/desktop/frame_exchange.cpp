@@ -39,8 +39,8 @@ void FrameExchange::close() {
   closed_ = true;
 }
 
-void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& changes,
-                            bool paused) {
+void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& changes, bool paused,
+                            const ReplayStatus& replay) {
   const MutexLock lock(mutex_);
   copy_region(screen.pixels(), frame_.pixels, changes.pixels);
   pending_.pixels.add(changes.pixels);
@@ -53,6 +53,10 @@ void FrameExchange::publish(const GraphicsScreen& screen, const ScreenChanges& c
   if (paused != frame_.paused) {
     frame_.paused = paused;
     pending_.title = !pending_.title;  // set twice before it was taken: nothing to change
+  }
+  if (replay != frame_.replay) {
+    frame_.replay = replay;
+    pending_.replay = true;
   }
   if (pending_.any() && !wake_pending_ && push_locked(frame_event_)) {
     wake_pending_ = true;  // one wake-up is enough for any number of frames until it is taken
@@ -83,11 +87,15 @@ FrameUpdate FrameExchange::take_frame(Frame& frame) {
   pending_.pixels.clear();
   pending_.colours = false;
   pending_.title = false;
+  pending_.replay = false;
   copy_region(frame_.pixels, frame.pixels, update.pixels);
   if (update.colours) {
     frame.colours = frame_.colours;
   }
   frame.paused = frame_.paused;
+  if (update.replay) {
+    frame.replay = frame_.replay;
+  }
   return update;
 }
 

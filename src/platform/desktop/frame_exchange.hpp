@@ -12,6 +12,7 @@
 
 #include "base/thread_annotations.hpp"
 #include "console/graphics_screen.hpp"
+#include "dive/tick_timer.hpp"
 
 namespace divesim {
 
@@ -21,6 +22,7 @@ struct Frame {
   GraphicsScreen::Pixels pixels{};
   std::array<Rgb, 4> colours{};  // colour number 0 is also the border
   bool paused = false;
+  ReplayStatus replay;  // what a steered replay says beside the picture
 };
 
 // What changed in a Frame since the event loop last took it.
@@ -28,7 +30,8 @@ struct FrameUpdate {
   ChangedRegion pixels;  // empty: no pixel changed
   bool colours = false;  // the shown colours changed: everything is painted again
   bool title = false;    // `paused` changed
-  [[nodiscard]] bool any() const { return colours || title || !pixels.empty(); }
+  bool replay = false;   // `replay` changed: the title and the band
+  [[nodiscard]] bool any() const { return colours || title || replay || !pixels.empty(); }
 };
 
 // How the program thread ended: what it threw, or null when the program returned.
@@ -49,7 +52,8 @@ class FrameExchange {
 
   // Program thread (and the main thread once, before the program starts): the screen's changes
   // (the region and colours that `changes` names) and the pause state.
-  void publish(const GraphicsScreen& screen, const ScreenChanges& changes, bool paused);
+  void publish(const GraphicsScreen& screen, const ScreenChanges& changes, bool paused,
+               const ReplayStatus& replay = {});
   // Program thread, last thing it does.
   void report_end(ProgramOutcome outcome);
   // Signal thread.

@@ -19,12 +19,19 @@ class WindowDisplay final : public PictureDisplay {
       return;
     }
     paused_ = paused;
-    exchange_.publish(screen, screen.take_changes(), paused);
+    exchange_.publish(screen, screen.take_changes(), paused, status_);
+  }
+
+  // A steered replay's status, shown with the picture at once and with every picture after it.
+  void present_status(GraphicsScreen& screen, const ReplayStatus& status) {
+    status_ = status;
+    exchange_.publish(screen, screen.take_changes(), paused_, status_);
   }
 
  private:
   FrameExchange& exchange_;
   bool paused_ = false;
+  ReplayStatus status_;
 };
 
 }  // namespace divesim
