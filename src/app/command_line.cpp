@@ -277,6 +277,27 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
 
 }  // namespace
 
+OptionLookup look_up_long_option(std::string_view name) {
+  OptionLookup found;
+  for (const option& known : long_options) {
+    if (known.name == nullptr) {
+      continue;
+    }
+    const std::string_view full = known.name;
+    if (full == name) {
+      return {full, {}};
+    }
+    if (!name.empty() && full.starts_with(name)) {
+      found.candidates.push_back(full);
+    }
+  }
+  if (found.candidates.size() == 1) {
+    found.name = found.candidates.front();
+    found.candidates.clear();
+  }
+  return found;
+}
+
 CommandLine parse_command_line(std::span<char* const> arguments) {
   ProgramOptions options;
   if (arguments.empty()) {

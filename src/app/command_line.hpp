@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/exit_status.hpp"
 #include "dive/real_time_pacer.hpp"
@@ -63,6 +65,16 @@ struct CommandLine {
 // is one line: "divesim: ", what is wrong, and where the options are told. Not thread-safe:
 // getopt_long keeps its state in globals, which every call resets. Leaves `arguments` as it was.
 CommandLine parse_command_line(std::span<char* const> arguments);
+
+// The long option a name stands for (without its "--"), by the rules parse_command_line reads
+// them with: the option of exactly that name, else the only one whose name begins with it. When
+// none does, `name` is empty and so is `candidates`; when several do, `name` is empty and
+// `candidates` lists them, in the order --help lists the options.
+struct OptionLookup {
+  std::string_view name;
+  std::vector<std::string_view> candidates;
+};
+OptionLookup look_up_long_option(std::string_view name);
 
 // The text of --help and of --version, each ending in a newline.
 std::string help_text();

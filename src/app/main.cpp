@@ -13,8 +13,10 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/command_line.hpp"
+#include "app/page_query.hpp"
 #include "app/standard_descriptors.hpp"
 #include "base/exit_status.hpp"
 #include "base/fault.hpp"
@@ -102,7 +104,7 @@ int after_last_checks(const RecordReplay& kept, int status) {
 // The dive on the platform, with the keys kept or replayed as asked. Returns the exit status;
 // whatever ended the run (the program, the window closed, a signal, a fault), the last checks
 // decide it.
-int run_dive_on_platform(const ProgramOptions& chosen) {
+int run_dive_on_platform(const ProgramOptions& chosen, const PageRequests& page) {
   // Both logs are opened before any window, so that a bad one stops the program at once.
   RecordReplay kept;
   kept.open(chosen.record_path, chosen.replay_path);
@@ -117,6 +119,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   options.last_checks = [&kept](int status) { return after_last_checks(kept, status); };
   options.before_window = [&kept] { kept.begin_recording(); };
   options.recording_stopped = [&kept] { return kept.recording_stopped(); };
+  options.page = page;
   int status = exit_status::success;
   try {
     run_platform(
@@ -134,7 +137,7 @@ int run_dive_on_platform(const ProgramOptions& chosen) {
   return after_last_checks(kept, status);
 }
 
-int run_as_asked(const ProgramOptions& asked) {
+int run_as_asked(const ProgramOptions& asked, const PageRequests& page = {}) {
   try {
     if (asked.list_lessons) {
       run_lesson_list();
@@ -158,7 +161,7 @@ int run_as_asked(const ProgramOptions& asked) {
     if (!chosen.screenshot_path.empty() || dive_files) {
       return exit_status::success;
     }
-    return run_dive_on_platform(chosen);
+    return run_dive_on_platform(chosen, page);
   } catch (const Fault& fault) {
     report_fault(fault);
     return exit_status::of(fault.kind());
@@ -192,6 +195,28 @@ int run_printing(const CommandLine& command_line, bool standard_output_closed) {
   return command_line.exit_status;
 }
 
+// A web page: its query, handed over as the arguments, read by the command line's rules; what
+// the page cannot apply is said on it, and the page starts all the same.
+int run_page_query(std::span<char* const> arguments) {
+  const PageQuery query = read_page_query(arguments);
+  if (query.shown) {
+    std::fputs(query.shown->c_str(), stdout);
+    std::fflush(stdout);
+    return exit_status::success;
+  }
+  std::vector<std::string> words = query.arguments;
+  std::vector<char*> pointers;
+  pointers.reserve(words.size());
+  for (std::string& word : words) {
+    pointers.push_back(word.data());
+  }
+  const CommandLine command_line = parse_command_line(pointers);
+  if (!command_line.run) {
+    return run_printing(command_line, false);
+  }
+  return run_as_asked(*command_line.run, query.page);
+}
+
 }  // namespace divesim
 
 int main(int argc, char** argv) {
@@ -199,6 +224,9 @@ int main(int argc, char** argv) {
   const bool standard_output_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   // Before any file is opened, so that none takes the number of a missing standard descriptor.
   divesim::open_closed_standard_descriptors();
+  if constexpr (!divesim::platform_writes_files) {
+    return divesim::run_page_query({argv, static_cast<std::size_t>(argc)});
+  }
   const divesim::CommandLine command_line =
       divesim::parse_command_line({argv, static_cast<std::size_t>(argc)});
   if (!command_line.run) {

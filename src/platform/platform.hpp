@@ -10,6 +10,7 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "dive/tick_timer.hpp"
+#include "platform/page_requests.hpp"
 
 // Each backend's library says whether the program it runs may write files of its own (the
 // desktop may; a web page has no files).
@@ -49,6 +50,8 @@ struct PlatformOptions {
   // Whether the run's recording has stopped (a line of its key log could not be written): the
   // desktop's window title says so from then on. Any thread; must not block. Empty: never.
   std::function<bool()> recording_stopped;
+  // For the web page: what its query asks of the page. Other backends have no query.
+  PageRequests page;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

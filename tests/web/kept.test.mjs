@@ -3,11 +3,13 @@
 // dropped on the page) replays; faults in a link or a file are said on the page, and the page
 // goes on. Every picture is compared with the native program's after the same keys.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe } from 'node:test';
 import {
-  advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, openSite, period_ms,
-  sharedBrowser, strikeAtOnce, test, withSite,
+  advance, canvasDigest, expectControlsClear, expectPicture, expectTurnedOff, openSite, paths,
+  period_ms, sharedBrowser, strikeAtOnce, test, withSite,
 } from './harness.mjs';
 
 const browser = sharedBrowser();
@@ -79,6 +81,47 @@ describe('kept dives', () => {
     await strikeAtOnce(page, ['space', 'left']);
     await advance(page, 2 * period_ms);
     await expectPicture(page, [...events, 'wait:space,left']);
+  });
+
+  test('Share from a replayed page links the dive shown, not the page\'s ?replay=', async () => {
+    // A lesson of two keys, beside the page: a down arrow ends page 1, a left arrow page 2 and
+    // pauses tick 2; the replay is over at once.
+    const root = await mkdtemp(join(tmpdir(), 'divesim-kept-site-'));
+    try {
+      await cp(paths.site, root, { recursive: true });
+      await writeFile(join(root, 'lessons', 'down-left.keys'),
+        'divesim-key-log 1\npage 1 down\npage 2 left\n');
+      const first = await openSite(browser(), { root, query: '?speed=5&rep=lessons/down-left.keys' });
+      await expectNote(first.page, 'The replay is over');
+      const lesson = ['wait:down', 'wait:left'];
+      await expectPicture(first.page, lesson);
+      // Flown on from the lesson's end: the dive shown is no longer the lesson.
+      // At ?speed=5 a tick is four of the default's.
+      await strikeAtOnce(first.page, ['space', 'down', 'left']);
+      await advance(first.page, 3 * 4 * period_ms);
+      const events = [...lesson, 'wait:space,down,left'];
+      await expectPicture(first.page, events);
+      await button(first.page, 'Share').click();
+      await expectNote(first.page, 'address now holds this dive');
+      const shared = new URL(first.page.url());
+      // The replay's name is gone, the rest of the query stays.
+      assert.deepEqual([...shared.searchParams], [['speed', '5']]);
+      assert.match(shared.hash, /^#2[A-Za-z0-9_-]+$/);
+      const address = `${shared.search}${shared.hash}`;
+      // The link shows the dive, and so does one that still names a replay: the address's dive
+      // wins over ?replay=.
+      for (const query of [address, `?replay=lessons/down-left.keys&${address.slice(1)}`]) {
+        await withSite(browser(), { root, query }, async ({ page }) => {
+          await expectNote(page, 'Replaying the dive in this page\'s address');
+          await advance(page, 30 * 4 * period_ms);
+          await expectPicture(page, events);
+          await expectNote(page, 'The replay is over');
+          assert.equal(await note(page).filter({ hasText: 'down-left.keys' }).count(), 0);
+        });
+      }
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
   });
 
   test('a link that does not decode is said on the page, which starts afresh', async () => {

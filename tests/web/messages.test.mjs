@@ -119,8 +119,8 @@ describe('messages', () => {
   const together = [
     ['an option that does not apply and a replay', '?scale=3&replay=lessons/saw-tooth.keys',
       [/^\?scale does not apply in a page/, /^Replaying \S*saw-tooth\.keys/]],
-    ['options that do not apply, one of them twice', '?scale=2&fullscreen&scale=3',
-      [/^\?scale does not apply in a page/, /^\?fullscreen does not apply in a page/]],
+    ['an option that does not apply, twice, and one that is none', '?scale=2&fast&scale=3',
+      [/^\?scale does not apply in a page/, /^'\?fast' is no option of the page/]],
   ];
   for (const [what, query, says] of together) {
     test(`${what}: each message on a line of its own, none hiding another, each going by itself`, { timeout: 30_000 }, async () => {

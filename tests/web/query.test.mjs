@@ -43,9 +43,22 @@ async function shown(page) {
 // [query, what the page says (a note while the dive runs, or the message in its place), the
 // native events its picture shows then (null: no picture, the message instead)]
 const cases = [
-  ['?help', /^Usage: divesim \[OPTION\]/, null],
+  // The page's own help: its query, its keys and its controls, not the desktop's command line.
+  ['?help', /^The dive computer in a web page\n(?:(?!--)[^])*\?replay=PATH(?:(?!--)[^])*Share/, null],
+  ['?h', /^The dive computer in a web page/, null],
   ['?version', /^divesim \d+\.\d+/, null],
   ['?record=dive.keys', '?record does not apply in a page: use Save', []],
+  // Names abbreviated as the command line abbreviates them.
+  ['?rec=x.keys', '?record does not apply in a page: use Save', []],
+  ['?les', '?lessons does not apply in a page: the Lessons button lists them', []],
+  ['?full', '?fullscreen does not apply in a page: use the Full screen button or F11', []],
+  ['?rep=lessons/down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?sp=5&rep=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?re=x.keys', '\'?re\' could be ?record or ?replay', []],
+  // Seven options a page cannot apply: one message names them all.
+  ['?record=a&screenshot=b&at-tick=4&scale=2&fullscreen&data=c&plot=d',
+    '?record, ?screenshot, ?at-tick, ?scale, ?fullscreen, ?data and ?plot do not apply in a page',
+    []],
   ['?screenshot=dive.png', '?screenshot does not apply in a page', []],
   ['?at-tick=40', '?at-tick does not apply in a page', []],
   ['?scale=3', '?scale does not apply in a page: the page fits the picture to the window', []],
@@ -53,7 +66,7 @@ const cases = [
   ['?data=dive.csv', '?data does not apply in a page', []],
   ['?plot=dive.svg', '?plot does not apply in a page', []],
   ['?lessons', '?lessons does not apply in a page: the Lessons button lists them', []],
-  ['?scale=2&scale=3&fullscreen', '?fullscreen does not apply in a page', []],
+  ['?scale=2&scale=3&fullscreen', '?scale and ?fullscreen do not apply in a page', []],
   // The instructor's prepared dive, beside the page or in a folder of the site.
   // (Its two keys are over at once: a message says so under the one that said it replays.)
   ['?replay=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
@@ -70,13 +83,14 @@ const cases = [
   ['?replay=//example.com/deco.keys', 'is refused', []],
   ['?replay=javascript:alert(1)', 'is refused', []],
   ['?replay=data:text/plain,divesim-key-log%201', 'is refused', []],
-  // The program's own verdict on a wrong query, in place of the picture.
-  ['?speed=abc', /--speed takes a whole number from 1 to 1000, not 'abc'/, null],
-  ['?speed=100&speed=5000', /--speed takes a whole number from 1 to 1000/, null],
-  ['?no-such-option', /unrecognized option '--no-such-option'/, null],
+  // A wrong query: the program's verdict in a note, pointing to ?help, and the page starts
+  // without what was wrong.
+  ['?speed=abc', '?speed takes a whole number from 1 to 1000, not \'abc\': the page leaves it out; ?help', []],
+  ['?speed=100&speed=5000', '?speed takes a whole number from 1 to 1000, not \'5000\'', []],
+  ['?no-such-option', '\'?no-such-option\' is no option of the page; ?help lists', []],
   // A name that ends the options (a NUL: '--'), and names that are empty: the dive as usual.
-  ['?%00=%ff', null, []],
-  ['?=&&=x', /./, null],
+  ['?%00=%ff', 'names no option', []],
+  ['?=&&=x', 'A part of the query names no option (\'=x\')', []],
 ];
 
 describe('the query', () => {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "keylog/key_log.hpp"
 
@@ -15,7 +16,10 @@ std::string address_fragment();
 bool take_address_change();
 
 // Puts the dive whose key log is `recorded_text` into the page's address, and onto the clipboard
-// where the browser lets the page; the note under the buttons says so.
-void share_in_address(const std::string& recorded_text);
+// where the browser lets the page; the note under the buttons says so. The address leaves out
+// the query's names in `replay_names` (?replay=, which would show another dive), and keeps the
+// rest of the query.
+void share_in_address(const std::string& recorded_text,
+                      const std::vector<std::string>& replay_names);
 
 }  // namespace divesim

@@ -17,8 +17,8 @@ void install_log_loading() {
   divesim_install_log_loading(largest_log_size);
 }
 
-void take_query() {
-  divesim_take_query(largest_log_size);
+void fetch_key_log_to_replay(const std::string& path) {
+  divesim_fetch_key_log(path.c_str(), largest_log_size);
 }
 
 std::optional<LoadedLog> take_loaded_log_file() {

@@ -19,9 +19,10 @@ inline constexpr int largest_log_size = 1 << 20;
 // Has the Load button, dropped files and changes of the address wake the program.
 void install_log_loading();
 
-// Says what of the page's query cannot apply in a page, and fetches the key log ?replay= names
-// from the page's own site, which then waits as a loaded log file does.
-void take_query();
+// Fetches the key log at `path` (the query's ?replay=PATH) from the page's own site, which then
+// waits as a loaded log file does; a path of another site is refused, and a log that cannot be
+// fetched is said, with the server's answer.
+void fetch_key_log_to_replay(const std::string& path);
 
 // The log file the user loaded since the last call, if any.
 std::optional<LoadedLog> take_loaded_log_file();

@@ -19,11 +19,11 @@ struct NewRun {};
 
 }  // namespace
 
-Page::Page(RunsInMemory* kept) : kept_(kept), keyboard_(no_console_) {
+Page::Page(RunsInMemory* kept, PageRequests requests)
+    : kept_(kept), requests_(std::move(requests)), keyboard_(no_console_) {
   install_events();
   divesim_offer_kept_dives(kept_ != nullptr ? 1 : 0);
   install_log_loading();
-  take_query();
   divesim_install_focus_handling();
   divesim_install_lessons();
   divesim_install_report();
@@ -53,6 +53,16 @@ bool Page::take_address() {
     return false;
   }
   return true;
+}
+
+void Page::take_query() {
+  for (const std::string& text : requests_.notes) {
+    note(text);
+  }
+  // A dive in the address wins: it is what a link the page made shows.
+  if (!take_address() && requests_.replay) {
+    fetch_key_log_to_replay(*requests_.replay);
+  }
 }
 
 bool Page::run_program(const Program& program, GraphicsScreen& screen, TextConsole& console,

@@ -29,7 +29,8 @@ class Page {
  public:
   // `kept` keeps every run's keys, or is null when the program keeps none. Installs the page's
   // event handlers (page_events.cpp).
-  explicit Page(RunsInMemory* kept);
+  // `requests` is what the page's query asked of the page itself.
+  Page(RunsInMemory* kept, PageRequests requests);
   Page(const Page&) = delete;
   Page& operator=(const Page&) = delete;
   Page(Page&&) = delete;
@@ -46,6 +47,10 @@ class Page {
   // replayed by the next run (true); one that does not decode is said so (false), and the run
   // starts afresh, or the one in progress goes on.
   bool take_address();
+
+  // Before the first run: says the query's notes, and has the first run replay the dive in the
+  // page's address or, when it holds none, fetches the key log the query's ?replay names.
+  void take_query();
 
   // Runs the program once: true when it made way for a new run (a dive to replay came while it
   // ran), false when it returned. A Fault it throws, or any other exception, goes on to the
@@ -91,6 +96,7 @@ class Page {
   friend struct Events;
 
   RunsInMemory* kept_;
+  PageRequests requests_;
   NoConsole no_console_;
   BrowserKeyboard keyboard_;
   std::array<ButtonTarget, 5> button_targets_{};

@@ -406,12 +406,22 @@ mergeInto(LibraryManager.library, {
     link.remove();
   },
 
-  // Makes the page's address end in '#' and `fragment` without loading it again, and copies the
-  // address to the clipboard where the browser lets the page; shows `note`, or `copiedNote` once
-  // the clipboard has it.
+  // Makes the page's address end in '#' and `fragment` without loading it again, its query
+  // without the names in `leftOut` (one a line), and copies the address to the clipboard where
+  // the browser lets the page; shows `note`, or `copiedNote` once the clipboard has it.
   divesim_share_address__deps: ['$divesimPage'],
-  divesim_share_address: function (fragment, note, copiedNote) {
-    const address = `${location.href.split('#')[0]}#${UTF8ToString(fragment)}`;
+  divesim_share_address: function (fragment, leftOut, note, copiedNote) {
+    const shared = new URL(location.href);
+    const names = UTF8ToString(leftOut).split('\n').filter((name) => name !== '');
+    if (names.length > 0) {
+      const query = new URLSearchParams(shared.search);
+      for (const name of names) {
+        query.delete(name);
+      }
+      shared.search = query.toString();
+    }
+    shared.hash = UTF8ToString(fragment);
+    const address = shared.href;
     history.replaceState(null, '', address);
     const first = UTF8ToString(note);
     const copied = UTF8ToString(copiedNote);
@@ -478,22 +488,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // What the page's query asks of the page itself (page_start.js's divesimQuery): the options that
-  // cannot apply in a page are said, and ?replay=PATH fetches a key log from the page's own site
-  // and hands it to the program as a loaded file; a path of another site is refused.
-  divesim_take_query__deps: ['$divesimPage'],
-  divesim_take_query: function (largestSize) {
-    if (typeof divesimQuery === 'undefined') {
-      return;
-    }
-    const path = divesimQuery.replay;
+  // Fetches the key log at `path` (the query's ?replay=PATH) from the page's own site and hands
+  // it to the program as a loaded file; a path of another site is refused, and a log that cannot
+  // be fetched is said.
+  divesim_fetch_key_log__deps: ['$divesimPage'],
+  divesim_fetch_key_log: function (pathText, largestSize) {
+    const path = UTF8ToString(pathText);
     const said = (text) => divesimPage.showNote(text);
-    for (const note of divesimQuery.notes) {
-      said(note);
-    }
-    if (path === null) {
-      return;
-    }
     let address = null;
     try {
       address = new URL(path, location.href);

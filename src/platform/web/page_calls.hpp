@@ -42,13 +42,14 @@ void divesim_download_text(const char* text, int size, const char* file_name, co
 int divesim_metric_units();
 // Shows the report (Markdown) in the page's Report dialog.
 void divesim_show_report(const char* markdown);
-void divesim_share_address(const char* fragment, const char* note, const char* copied_note);
+void divesim_share_address(const char* fragment, const char* left_out, const char* note,
+                           const char* copied_note);
 int divesim_address_fragment_size();
 void divesim_copy_address_fragment(char* out, int capacity);
 int divesim_take_new_address();
 
 void divesim_install_log_loading(int largest_size);
-void divesim_take_query(int largest_size);
+void divesim_fetch_key_log(const char* path, int largest_size);
 int divesim_waiting_log_size();
 void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);
 }

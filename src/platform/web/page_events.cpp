@@ -146,7 +146,7 @@ struct Page::Events {
   static EM_BOOL on_share_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
     const auto& page = *static_cast<const Page*>(data);
     if (page.kept_ != nullptr) {
-      share_in_address(page.kept_->recorded_text());
+      share_in_address(page.kept_->recorded_text(), page.requests_.replay_names);
       lay_out_page();
     }
     return EM_TRUE;

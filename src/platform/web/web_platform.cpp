@@ -38,13 +38,13 @@ namespace divesim {
 // replay starts a run at once. Only a fault ends it for good: the page says it, and it goes on to
 // main.
 void run_platform(const Program& program, const PlatformOptions& options) {
-  Page page(options.kept_runs);
+  Page page(options.kept_runs, options.page);
   KeyboardSink* tap = options.keyboard_tap;
   if (options.kept_runs != nullptr) {
     options.kept_runs->record_runs_in_memory();
     tap = options.kept_runs->keyboard_tap();
   }
-  page.take_address();
+  page.take_query();
   for (;;) {
     GraphicsScreen screen;
     TextConsole console(screen);
