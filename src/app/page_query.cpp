@@ -15,7 +15,7 @@ namespace {
 
 // The options a page cannot apply, and what it offers instead; an option not listed here and
 // not one the page takes gets the last line's words.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> in_page_instead{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> in_page_instead{{
     {"record", "use Save, which keeps the dive's keys as a file"},
     {"screenshot", "the desktop program writes a replayed dive's picture"},
     {"at-tick", "the desktop program stops a replayed dive there for its picture, data or chart"},
@@ -24,6 +24,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> in_page_i
     {"data", "use Data, or the desktop program, which writes a dive's data"},
     {"plot", "use Plot, or the desktop program, which draws a dive's chart"},
     {"lessons", "the Lessons button lists them"},
+    {"report", "use Report, which shows the dive's key moments"},
+    {"units", "use Metric, which gives Data, Plot and Report in metres and bar"},
+    {"compare", "the desktop program draws two dives in one chart"},
     {"", "the desktop program has it"},
 }};
 
@@ -166,8 +169,9 @@ Names may be shortened while unambiguous (?sp=100).
 Options of the desktop program do nothing here:
 ?record is Save, ?fullscreen the Full screen
 button, ?scale the browser's zoom, ?lessons the
-Lessons button, ?data and ?plot the Data and Plot
-buttons; ?screenshot and ?at-tick are the desktop
+Lessons button, ?data, ?plot and ?report the Data,
+Plot and Report buttons, ?units the Metric button;
+?screenshot, ?at-tick and ?compare are the desktop
 program's alone.
 
 Keys:
@@ -190,6 +194,9 @@ Controls:
                  page's address
   Data, Plot     the dive's numbers (CSV) and
                  its chart (SVG)
+  Report         the dive's key moments, a table
+  Metric         Data, Plot and Report in metres
+                 and bar
   Full screen    the picture on the whole screen
 On a touch screen: Shallower, Deeper, Pause,
 Continue and Turn off; a tap on the picture is

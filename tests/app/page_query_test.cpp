@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{{"--speed=100"}, {"--speed=100"}, std::nullopt, {}, {}},
         // Abbreviated as the command line abbreviates: the shortest unambiguous names.
         QueryCase{{"--sp=5"}, {"--speed=5"}, std::nullopt, {}, {}},
-        QueryCase{{"--rep=lessons/a.keys"}, {}, "lessons/a.keys", {"rep"}, {}},
-        QueryCase{{"--replay=a.keys", "--rep=b.keys"}, {}, "b.keys", {"replay", "rep"}, {}},
+        QueryCase{{"--repl=lessons/a.keys"}, {}, "lessons/a.keys", {"repl"}, {}},
+        QueryCase{{"--replay=a.keys", "--repl=b.keys"}, {}, "b.keys", {"replay", "repl"}, {}},
         QueryCase{{"--replay"}, {}, "", {"replay"}, {}},
         QueryCase{{"--rec=x.keys"}, {}, std::nullopt, {}, {record_note}},
         QueryCase{{"--les"},
@@ -107,12 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"?record, ?screenshot, ?at-tick, ?scale, ?fullscreen, ?data and ?plot do not "
                    "apply in a page: ?help says what the page offers instead."}},
         // Faults: said, left out, and the page starts all the same.
+        QueryCase{{"--re=x"},
+                  {},
+                  std::nullopt,
+                  {},
+                  {"'?re' could be ?record, ?replay or ?report, and the page cannot tell which" +
+                   help_pointer}},
         QueryCase{
-            {"--re=x"},
+            {"--rep=x"},
             {},
             std::nullopt,
             {},
-            {"'?re' could be ?record or ?replay, and the page cannot tell which" + help_pointer}},
+            {"'?rep' could be ?replay or ?report, and the page cannot tell which" + help_pointer}},
+        QueryCase{{"--units=metric"},
+                  {},
+                  std::nullopt,
+                  {},
+                  {"?units does not apply in a page: use Metric, which gives Data, Plot and "
+                   "Report in metres and bar."}},
         QueryCase{{"--s=1"},
                   {},
                   std::nullopt,

@@ -91,7 +91,7 @@ describe('kept dives', () => {
       await cp(paths.site, root, { recursive: true });
       await writeFile(join(root, 'lessons', 'down-left.keys'),
         'divesim-key-log 1\npage 1 down\npage 2 left\n');
-      const first = await openSite(browser(), { root, query: '?speed=5&rep=lessons/down-left.keys' });
+      const first = await openSite(browser(), { root, query: '?speed=5&repl=lessons/down-left.keys' });
       await expectNote(first.page, 'The replay is over');
       const lesson = ['wait:down', 'wait:left'];
       await expectPicture(first.page, lesson);

@@ -52,9 +52,10 @@ const cases = [
   ['?rec=x.keys', '?record does not apply in a page: use Save', []],
   ['?les', '?lessons does not apply in a page: the Lessons button lists them', []],
   ['?full', '?fullscreen does not apply in a page: use the Full screen button or F11', []],
-  ['?rep=lessons/down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
-  ['?sp=5&rep=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
-  ['?re=x.keys', '\'?re\' could be ?record or ?replay', []],
+  ['?repl=lessons/down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?sp=5&repl=dives-down-left.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?rep=lessons/down-left.keys', '\'?rep\' could be ?replay or ?report', []],
+  ['?re=x.keys', '\'?re\' could be ?record, ?replay or ?report', []],
   // Seven options a page cannot apply: one message names them all.
   ['?record=a&screenshot=b&at-tick=4&scale=2&fullscreen&data=c&plot=d',
     '?record, ?screenshot, ?at-tick, ?scale, ?fullscreen, ?data and ?plot do not apply in a page',
