@@ -88,6 +88,10 @@ std::string quoted_file_name(std::string_view path) {
   return quoted_for_message(path, shown_file_name_length);
 }
 
+std::string escaped_for_message(std::string_view text) {
+  return escaped(text, shown_file_name_length);
+}
+
 std::string escaped_file_name(std::string_view path) {
   return escaped(path, shown_file_name_length);
 }

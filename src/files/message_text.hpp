@@ -29,4 +29,8 @@ std::size_t printable_utf8_length(std::string_view text);
 // quoted_for_message writes what is inside them.
 std::string escaped_file_name(std::string_view path);
 
+// Any other text that a message shows without quotes (the value of an environment variable, the
+// words of a library), escaped and cut as a file name is.
+std::string escaped_for_message(std::string_view text);
+
 }  // namespace divesim

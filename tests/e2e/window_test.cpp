@@ -16,6 +16,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -911,6 +912,40 @@ TEST(LostServer, EndsWithStatusOneAndSaysWhy) {
   EXPECT_EQ(cause.find('\n'), cause.size() - 1) << "not one line: " << written;
 }
 
+// An X server that refuses the connection (it asks for a cookie the program is not given): the
+// server's reason in the program's one line, and none of Xlib's own words on standard error.
+TEST(RefusingServer, TheServersReasonIsSaidOnTheProgramsOneLine) {
+  const std::string folder = ::testing::TempDir() + "divesim-auth-" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  // One MIT-MAGIC-COOKIE-1 entry for any address and display, in the Xauthority format:
+  // family, address, display number, name and data, each length first (two bytes, MSB first).
+  const auto counted = [](const std::string& field) {
+    return std::string{static_cast<char>(field.size() >> 8U), static_cast<char>(field.size())} +
+           field;
+  };
+  const std::string cookie = folder + "/cookie";
+  {
+    std::ofstream file(cookie, std::ios::binary);
+    file << std::string("\xFF\xFF", 2) << counted("") << counted("")
+         << counted("MIT-MAGIC-COOKIE-1") << counted("0123456789abcdef");
+  }
+  const XvfbServer server("640x480x24", {"-auth", cookie});
+  ChildProcess program(ChildProcess::Options{
+      {DIVESIM_PROGRAM},
+      environment_without_display(
+          {"DISPLAY=" + server.display_name(), "XAUTHORITY=" + folder + "/no-cookie-here"})});
+  ASSERT_TRUE(ended_with_status(program, 1));
+  const std::string& written = program.error_output();
+  EXPECT_TRUE(written.starts_with("divesim: Illegal function call: ")) << written;
+  EXPECT_EQ(written.find('\n'), written.size() - 1) << "not one line: " << written;
+  EXPECT_NE(written.find("the X server " + server.display_name() +
+                         " refused the connection: authorization required"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("Authorization required, but"), std::string::npos) << written;
+  std::filesystem::remove_all(folder);
+}
+
 struct NoDisplayCase {
   std::string name;
   std::vector<std::string> environment;
@@ -924,13 +959,16 @@ void PrintTo(const NoDisplayCase& no_display, std::ostream* out) {
 
 class NoDisplayCauseTest : public ::testing::TestWithParam<NoDisplayCase> {};
 
-// Without a display, the cause line names what is really missing.
+// Without a display, the cause line names what is really missing, on one line whatever the
+// environment holds.
 TEST_P(NoDisplayCauseTest, TheCauseNamesWhatIsMissing) {
   ChildProcess program(ChildProcess::Options{{DIVESIM_PROGRAM},
                                              environment_without_display(GetParam().environment)});
   ASSERT_TRUE(ended_with_status(program, 1));
   const std::string& written = program.error_output();
   ASSERT_TRUE(written.starts_with("divesim: Illegal function call: ")) << written;
+  EXPECT_EQ(written.find('\n'), written.size() - 1) << "not one line: " << written;
+  EXPECT_EQ(written.find('\x1B'), std::string::npos) << "an escape unescaped: " << written;
   EXPECT_NE(written.find(GetParam().says), std::string::npos) << written;
   if (!GetParam().does_not_say.empty()) {
     EXPECT_EQ(written.find(GetParam().does_not_say), std::string::npos) << written;
@@ -946,6 +984,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayCase{"ChosenX11WithoutDisplay",
                                     {"SDL_VIDEODRIVER=x11"},
                                     "(DISPLAY is not set)",
+                                    ""},
+                      // The environment's values are escaped as the rest of a message is.
+                      NoDisplayCase{"DisplayNameThatIsNoCleanLine",
+                                    {"DISPLAY=bad\nline\x1B[31m"},
+                                    "(DISPLAY=bad\\x0Aline\\x1B[31m)",
+                                    ""},
+                      NoDisplayCase{"WaylandDisplayThatIsNoCleanLine",
+                                    {"WAYLAND_DISPLAY=way\nland"},
+                                    "WAYLAND_DISPLAY=way\\x0Aland, but XDG_RUNTIME_DIR is not set",
                                     ""}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& param_info) {
       return param_info.param.name;
