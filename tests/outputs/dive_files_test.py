@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The program's --data, --plot, --report and --lessons as a user runs them, read back as a
-spreadsheet would read the CSV (Python's csv module) and as xmllint reads the SVG.
+spreadsheet would read the CSV (Python's csv module) and as xmllint reads the SVG; and the
+README's report of a lesson, which must be the program's.
 
-Usage: dive_files_test.py DIVESIM XMLLINT LESSONS_DIR
+Usage: dive_files_test.py DIVESIM XMLLINT LESSONS_DIR README
 """
 
 import csv
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-divesim, xmllint, lessons_dir = (os.path.abspath(a) for a in sys.argv[1:4])
+divesim, xmllint, lessons_dir, readme_path = (os.path.abspath(a) for a in sys.argv[1:5])
 failures = []
 
 HEADER = ["tick", "elapsed_min", "depth_ft", "ambient_atm", "tension_5min_atm",
@@ -101,6 +102,14 @@ with tempfile.TemporaryDirectory() as work:
     check(len(metric_records) == len(rows) + 1 and metric_records[-1][1] == rows[-1][1]
           and metric_records[-1][2] == "9.144" and metric_records[-1][11] == "0",
           f"--units metric ends at {metric_records[-1:]}")
+    # The README shows the report of stop-at-100 as the program writes it, heading aside.
+    feet_report = run("--replay", "stop-at-100", "--report", "-", cwd=work)
+    with open(readme_path, encoding="utf-8") as readme:
+        shown = readme.read().partition("report of `stop-at-100` (`divesim --replay")[2]
+    shown_table = shown.split("\n\n", 2)[1] if shown.count("\n\n") >= 2 else ""
+    check(feet_report.returncode == 0 and shown_table != "" and
+          feet_report.stdout.decode("utf-8").split("\n\n", 1)[-1] == shown_table + "\n",
+          f"the README's report of stop-at-100 is not the program's: {shown_table[:200]!r}")
     metric_report = run("--replay", "stop-at-100", "--report", "-", "--units", "metric", cwd=work)
     check(metric_report.returncode == 0 and
           b"| Stop first needed | 1412 | 23.533333 | 3.048 m |\n" in metric_report.stdout,
