@@ -306,19 +306,15 @@ TEST(CommandLineText, VersionIsOneLineWithTheProjectVersion) {
 
 TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
   const std::string text = help_text();
-  for (const char* expected : {"--speed N",       "--fullscreen",   "--scale K",
-                               "--record FILE",   "--replay FILE",  "--screenshot OUT.png",
-                               "--at-tick N",     "--help",         "--data OUT.csv",
-                               "--plot OUT.svg",  "--lessons",      "--replay NAME",
-                               "--report OUT.md", "--units metric", "--compare FILE",
-                               "--version",       "default 20",     "Down arrow",
-                               "Up arrow",        "Left arrow",     "Right arrow",
-                               "F11, Alt+Enter",  "Exit status:",   "  0  ",
-                               "  1  ",           "  2  ",          "not a dive planner",
-                               // Every case of the statuses, and the log on standard input.
-                               "a recording that stopped", "another run is",
-                               "an output that is the replayed", "two outputs that name one file",
-                               "SIGHUP", "- for\n                 standard input"}) {
+  for (const char* expected :
+       {"--speed N", "--fullscreen", "--scale K", "--record FILE", "--replay FILE",
+        "--screenshot OUT.png", "--at-tick N", "--help", "--data OUT.csv", "--plot OUT.svg",
+        "--lessons", "--replay NAME", "--report OUT.md", "--units metric", "--compare FILE",
+        "--version", "default 20", "Down arrow", "Up arrow", "Left arrow", "Right arrow",
+        "F11, Alt+Enter", "Exit status:", "  0  ", "  1  ", "  2  ", "not a dive planner",
+        // Every case of the statuses, and the log on standard input.
+        "a recording that stopped", "another run is", "an output that is the replayed",
+        "two outputs that name one file", "SIGHUP", "- for\n                 standard input"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');
