@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "keylog/key_timeline.hpp"
+#include "platform/shared/caption_band.hpp"
 #include "replay/steered_replay.hpp"
 #include "support/decoded_png.hpp"
 #include "support/temp_folder.hpp"
@@ -124,6 +125,26 @@ class RecordSession {
     return titled.wait_for(*program_, shows);
   }
 
+  // The same for a window that shows a caption band with `band`'s lines below the picture: the
+  // picture sampled where the band's layout puts it.
+  bool wait_for_banded(const std::string& title, const std::vector<std::string>& band,
+                       const std::function<bool(const Picture&)>& shows) {
+    return eventually([&] {
+             if (program_->exit_status().has_value()) {
+               return true;
+             }
+             const auto window = client_.find_window(title);
+             const auto shown = window ? client_.capture(*window) : std::nullopt;
+             if (!shown) {
+               return false;
+             }
+             const CaptionBand layout = lay_out_caption_band(shown->width, shown->height, band);
+             const ClientRect& p = layout.picture;
+             return shows(shown->sample_in({p.x, p.y, p.width, p.height}));
+           }) &&
+           !program_->exit_status().has_value();
+  }
+
   void close_window() {
     if (const auto shown = window_.id()) {
       client_.send_delete_window(*shown);
@@ -217,7 +238,8 @@ TEST_F(RecordReplayEndToEnd, ARecordedSessionReplaysWithNoWindowToTheLastPicture
   // and a key flies on from there: the keys are the user's again.
   session.start({"--replay", log, "--speed", "1000"});
   ASSERT_TRUE(session.wait_for_title(lesson_over_title)) << session.program().error_output();
-  EXPECT_TRUE(session.wait_for([&](const Picture& p) { return p == *last; }));
+  EXPECT_TRUE(session.wait_for_banded(lesson_over_title, {std::string(lesson_over_text)},
+                                      [&](const Picture& p) { return p == *last; }));
   session.client().tap("space");
   ASSERT_TRUE(session.wait_for_pause(false));
   session.client().tap("Right");
@@ -412,7 +434,9 @@ TEST_F(SteeredReplayEndToEnd, ACaptionHoldsAndGoesOnWithEachOfItsKeys) {
   ASSERT_TRUE(at_30.has_value());
   RecordSession session({"--replay", lesson, "--speed", "1000"});
   ASSERT_TRUE(session.wait_for_title(held_at_30)) << session.program().error_output();
-  ASSERT_TRUE(session.wait_for_titled(held_at_30, [&](const Picture& p) { return p == *at_30; }));
+  const std::vector<std::string> band_at_30 = {"caption 1 of 4", "The first caption."};
+  ASSERT_TRUE(session.wait_for_banded(held_at_30, band_at_30,
+                                      [&](const Picture& p) { return p == *at_30; }));
   // At 1000 ticks a second, two seconds would run the whole log to its end.
   const bool moved = eventually(
       [&] {
@@ -421,7 +445,39 @@ TEST_F(SteeredReplayEndToEnd, ACaptionHoldsAndGoesOnWithEachOfItsKeys) {
       },
       std::chrono::milliseconds(2000));
   EXPECT_FALSE(moved) << "the replay went on from its caption by itself";
-  EXPECT_TRUE(session.wait_for_titled(held_at_30, [&](const Picture& p) { return p == *at_30; }));
+  EXPECT_TRUE(session.wait_for_banded(held_at_30, band_at_30,
+                                      [&](const Picture& p) { return p == *at_30; }));
+  // The caption stands in the band below the picture, in the console's font, and the picture
+  // above it is the one after tick 30, pixel for pixel.
+  const auto window = session.client().find_window(held_at_30);
+  ASSERT_TRUE(window.has_value());
+  const std::optional<Capture> shown = session.client().capture(*window);
+  ASSERT_TRUE(shown.has_value());
+  const CaptionBand layout = lay_out_caption_band(shown->width, shown->height, band_at_30);
+  ASSERT_GT(layout.band.height, 0);
+  const Picture above = shown->sample_in(
+      {layout.picture.x, layout.picture.y, layout.picture.width, layout.picture.height});
+  EXPECT_TRUE(above == *at_30) << differences(*at_30, above);
+  int ink = 0;
+  int wrong = 0;
+  for_each_band_ink(layout, [&](const ClientRect& run) {
+    for (int y = run.y; y < run.y + run.height; ++y) {
+      for (int x = run.x; x < run.x + run.width; ++x) {
+        ++ink;
+        wrong += shown->colour_at(x, y) == 3 ? 0 : 1;
+      }
+    }
+  });
+  int white_in_band = 0;
+  for (int y = layout.band.y; y < layout.band.y + layout.band.height; ++y) {
+    for (int x = 0; x < shown->width; ++x) {
+      white_in_band += shown->colour_at(x, y) == 3 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(wrong, 0) << "band pixels of the caption's text that are not its ink";
+  EXPECT_EQ(white_in_band, ink) << "ink in the band that is not the caption's text";
+
   for (const char* key : {"space", "Return", "Next", "Left"}) {
     session.client().tap(key);
     ASSERT_TRUE(session.wait_for_title(held_at_100)) << key;

@@ -280,7 +280,14 @@ PictureArea Capture::picture_area() const {
 }
 
 Picture Capture::sample() const {
-  const PictureArea area = picture_area();
+  return sample_in(picture_area());
+}
+
+int Capture::colour_at(int x, int y) const {
+  return colour_number_of(at(x, y));
+}
+
+Picture Capture::sample_in(const PictureArea& area) const {
   Picture picture;
   for (int row = 0; row < GraphicsScreen::height_px; ++row) {
     for (int column = 0; column < GraphicsScreen::width_px; ++column) {

@@ -122,6 +122,10 @@ struct Capture {
   // Where a 4:3 picture stands in this client area: as large as fits, centred.
   [[nodiscard]] PictureArea picture_area() const;
   [[nodiscard]] Picture sample() const;
+  // The same for a picture that stands in `area` (beside a caption band, say).
+  [[nodiscard]] Picture sample_in(const PictureArea& area) const;
+  // The colour number a window pixel shows, or -1.
+  [[nodiscard]] int colour_at(int x, int y) const;
   // Writes a binary PPM, for looking at a failure afterwards.
   void save_ppm(const std::string& path) const;
 };

@@ -78,10 +78,11 @@ void DesktopWindow::show(const Frame& frame, const FrameUpdate& update) {
     replay_note_ = frame.replay.title_note;
     set_title();
   }
-  if (!update.colours && update.pixels.empty()) {
+  if (!update.colours && !update.replay && update.pixels.empty()) {
     return;
   }
-  presenter_->paint(frame, update.pixels, update.colours);
+  // A new band moves the picture: everything is painted again.
+  presenter_->paint(frame, update.pixels, update.colours || update.replay);
 }
 
 void DesktopWindow::refresh_title() {

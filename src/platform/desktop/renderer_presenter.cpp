@@ -6,6 +6,7 @@
 
 #include "base/fault.hpp"
 #include "platform/desktop/frame_texels.hpp"
+#include "platform/shared/caption_band.hpp"
 #include "platform/shared/window_geometry.hpp"
 
 namespace divesim {
@@ -44,12 +45,20 @@ void RendererPresenter::paint(const Frame& frame, const ChangedRegion& /*region*
   if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) {
     return;
   }
-  const ClientRect picture = picture_rect(width, height);
+  const CaptionBand layout = lay_out_caption_band(width, height, frame.replay.band);
+  const ClientRect& picture = layout.picture;
   const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
   const Rgb& border = frame.colours[0];
   SDL_SetRenderDrawColor(renderer_.get(), border.red, border.green, border.blue, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+  // The caption band's text, in colour 3 on the border's colour 0, outside the picture.
+  const Rgb& ink = frame.colours[3];
+  SDL_SetRenderDrawColor(renderer_.get(), ink.red, ink.green, ink.blue, SDL_ALPHA_OPAQUE);
+  for_each_band_ink(layout, [&](const ClientRect& run) {
+    const SDL_Rect rect{run.x, run.y, run.width, run.height};
+    SDL_RenderFillRect(renderer_.get(), &rect);
+  });
   SDL_RenderPresent(renderer_.get());
 }
 

@@ -29,9 +29,12 @@ void WindowSurfacePresenter::paint(const Frame& frame, const ChangedRegion& regi
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) {
     return;
   }
-  if (surface->w != client_size_.width || surface->h != client_size_.height) {
+  if (surface->w != client_size_.width || surface->h != client_size_.height ||
+      frame.replay.band != band_lines_) {
     client_size_ = {0, 0, surface->w, surface->h};
-    scaler_ = PictureScaler(picture_rect(surface->w, surface->h));
+    band_lines_ = frame.replay.band;
+    layout_ = lay_out_caption_band(surface->w, surface->h, band_lines_);
+    scaler_ = PictureScaler(layout_.picture);
     everything = true;
   }
   const std::array<std::uint32_t, 4> shown = mapped_colours(frame, surface->format);
@@ -46,6 +49,9 @@ void WindowSurfacePresenter::paint(const Frame& frame, const ChangedRegion& regi
     scaler_.paint_border(shown[0], target);
     scaler_.paint(frame.pixels, shown, {0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px},
                   target);
+    // The caption band's text, in colour 3 on the border's colour 0, outside the picture.
+    for_each_band_ink(layout_,
+                      [&](const ClientRect& ink) { PictureScaler::fill(target, ink, shown[3]); });
   } else {
     region.for_each_rect(
         [&](const PixelRect& rect) { scaler_.paint(frame.pixels, shown, rect, target); });

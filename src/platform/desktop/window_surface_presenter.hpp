@@ -3,8 +3,12 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/desktop/picture_scaler.hpp"
 #include "platform/desktop/presenter.hpp"
+#include "platform/shared/caption_band.hpp"
 #include "platform/shared/window_geometry.hpp"
 
 namespace divesim {
@@ -22,7 +26,9 @@ class WindowSurfacePresenter final : public Presenter {
  private:
   SDL_Window* window_;
   PictureScaler scaler_;
-  ClientRect client_size_;  // the size the scaler was made for
+  ClientRect client_size_;               // the size the scaler was made for
+  std::vector<std::string> band_lines_;  // the band's lines the layout was made for
+  CaptionBand layout_;
 };
 
 }  // namespace divesim

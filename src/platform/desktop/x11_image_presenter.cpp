@@ -14,6 +14,7 @@
 #include "base/fault.hpp"
 #include "platform/desktop/picture_scaler.hpp"
 #include "platform/desktop/x11_xlib.hpp"
+#include "platform/shared/caption_band.hpp"
 #include "platform/shared/window_geometry.hpp"
 
 namespace divesim {
@@ -33,6 +34,8 @@ struct X11ImagePresenter::Parts {
   std::map<std::uint32_t, unsigned long> allocated;       // RGB to the server's pixel value
   std::array<std::vector<std::uint8_t>, 3> direct_cells;  // the values stored, per channel
   PictureScaler scaler;
+  std::vector<std::string> band_lines;  // the caption band's lines the layout was made for
+  CaptionBand layout;
   ClientRect client;
 
   Parts() = default;
@@ -187,6 +190,12 @@ struct X11ImagePresenter::Parts {
                      static_cast<unsigned>(client.width - p.x - p.width),
                      static_cast<unsigned>(p.height));
       paint_rect(pixels, shown, {0, 0, GraphicsScreen::width_px, GraphicsScreen::height_px});
+      // The caption band's text, in colour 3 on the border's colour 0, outside the picture.
+      XSetForeground(display, gc, values[3]);
+      for_each_band_ink(layout, [&](const ClientRect& ink) {
+        XFillRectangle(display, window, gc, ink.x, ink.y, static_cast<unsigned>(ink.width),
+                       static_cast<unsigned>(ink.height));
+      });
     } else {
       region.for_each_rect([&](const PixelRect& rect) { paint_rect(pixels, shown, rect); });
     }
@@ -225,9 +234,12 @@ void X11ImagePresenter::paint(const Frame& frame, const ChangedRegion& region, b
       attributes.height <= 0) {
     return;
   }
-  if (attributes.width != p.client.width || attributes.height != p.client.height) {
+  if (attributes.width != p.client.width || attributes.height != p.client.height ||
+      frame.replay.band != p.band_lines) {
     p.client = {0, 0, attributes.width, attributes.height};
-    p.scaler = PictureScaler(picture_rect(attributes.width, attributes.height));
+    p.band_lines = frame.replay.band;
+    p.layout = lay_out_caption_band(attributes.width, attributes.height, p.band_lines);
+    p.scaler = PictureScaler(p.layout.picture);
     everything = true;
   }
   if (attributes.width > p.strip_width && !p.make_strip(attributes.width)) {
