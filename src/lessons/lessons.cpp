@@ -87,6 +87,55 @@ std::optional<std::string> lesson_partner(std::string_view log_text) {
   return std::nullopt;
 }
 
+std::string lesson_heading_text(std::string_view log_text) {
+  if (!find_lesson_heading(log_text)) {
+    return {};
+  }
+  Lines lines(log_text);
+  lines.next();  // the format line
+  std::string text;
+  bool closed = false;
+  while (!lines.done()) {
+    const std::string_view line = lines.next();
+    if (!line.starts_with('#')) {
+      break;
+    }
+    if (!closed) {
+      text.append(line).append("\n");
+      closed = trimmed(line) == "#";
+    } else if (line.starts_with(partner_prefix)) {
+      text.append(line).append("\n");
+      break;
+    }
+  }
+  return text;
+}
+
+std::string with_lesson_heading(std::string_view recorded_text, std::string_view heading_text) {
+  if (heading_text.empty() || find_lesson_heading(recorded_text)) {
+    return std::string(recorded_text);
+  }
+  const std::size_t first_end = recorded_text.find('\n');
+  if (first_end == std::string_view::npos) {
+    return std::string(recorded_text);
+  }
+  std::string text(recorded_text.substr(0, first_end + 1));
+  text.append(heading_text);
+  // A heading that its log's first key ended is closed here, so that the recording's own
+  // comments do not run on into its description.
+  bool closed = false;
+  for (Lines lines(heading_text); !lines.done();) {
+    if (trimmed(lines.next()) == "#") {
+      closed = true;
+    }
+  }
+  if (!closed) {
+    text.append("#\n");
+  }
+  text.append(recorded_text.substr(first_end + 1));
+  return text;
+}
+
 LessonHeading lesson_heading(const std::string& log_name, std::string_view log_text) {
   if (auto heading = find_lesson_heading(log_text)) {
     return *heading;
