@@ -150,6 +150,14 @@ TEST_P(EachLesson, HasAHeadingAndReplaysToTheEndItsTextPromises) {
   EXPECT_FALSE(heading.title.empty());
   EXPECT_GE(std::count(heading.description.begin(), heading.description.end(), '.'), 2)
       << "two or three sentences on what to watch: " << heading.description;
+  // A lesson it points to is one there is, its name whole.
+  constexpr std::string_view pointer = "the lesson ";
+  for (std::size_t at = heading.description.find(pointer); at != std::string::npos;
+       at = heading.description.find(pointer, at + 1)) {
+    std::string other = heading.description.substr(at + pointer.size());
+    other = other.substr(0, other.find_first_of(" .,;:"));
+    EXPECT_TRUE(std::filesystem::exists(lesson_path(other))) << "no lesson '" << other << "'";
+  }
 
   // It ends in a pause: the window holds the last picture until a key, and so does the replay.
   ASSERT_TRUE(log.timeline.at_rest);
