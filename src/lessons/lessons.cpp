@@ -108,6 +108,9 @@ std::string lesson_heading_text(std::string_view log_text) {
       break;
     }
   }
+  if (!closed) {
+    text.append("#\n");  // a heading that the log's first key ended
+  }
   return text;
 }
 
@@ -121,17 +124,6 @@ std::string with_lesson_heading(std::string_view recorded_text, std::string_view
   }
   std::string text(recorded_text.substr(0, first_end + 1));
   text.append(heading_text);
-  // A heading that its log's first key ended is closed here, so that the recording's own
-  // comments do not run on into its description.
-  bool closed = false;
-  for (Lines lines(heading_text); !lines.done();) {
-    if (trimmed(lines.next()) == "#") {
-      closed = true;
-    }
-  }
-  if (!closed) {
-    text.append("#\n");
-  }
   text.append(recorded_text.substr(first_end + 1));
   return text;
 }

@@ -49,14 +49,15 @@ LessonHeading lesson_heading(const std::string& log_name, std::string_view log_t
 std::optional<std::string> lesson_partner(std::string_view log_text);
 
 // The lines of a lesson's heading as they stand in its log, each ending in LF: the title line,
-// the description's lines, the closing "#" (when the heading has one) and the "# compare:" line
-// (when one follows among the opening comments). Empty for a log that is no lesson.
+// the description's lines, the closing "#" (added when the log's first key ended the heading)
+// and the "# compare:" line (when one follows among the opening comments). Empty for a log that
+// is no lesson.
 std::string lesson_heading_text(std::string_view log_text);
 
 // A recording of a run that replayed a lesson, kept as a lesson: `recorded_text` (a key log,
 // its format line first) with `heading_text` (lesson_heading_text of the log replayed) put
-// right after its format line (closed by a line "#" if it has none), so that it is headed by the
-// lesson's title, says what to watch and names its partner. `recorded_text` as it is when
+// right after its format line, so that it is headed by the lesson's title, says what to watch
+// and names its partner. `recorded_text` as it is when
 // `heading_text` is empty or the log has a heading of its own.
 std::string with_lesson_heading(std::string_view recorded_text, std::string_view heading_text);
 

@@ -72,6 +72,10 @@ void RecordReplay::replay_in_next_run(CheckedKeyLog log) {
   next_replay_ = std::move(log);
 }
 
+void RecordReplay::head_next_run(std::string heading_lines) {
+  next_heading_ = std::move(heading_lines);
+}
+
 bool RecordReplay::replaying() const {
   return (replay_ && !replay_->handed_back()) || (steered_ && !steered_->taken_over());
 }
@@ -124,6 +128,10 @@ void RecordReplay::start_run_in_memory() {
     next_replay_.reset();
   }
   memory_text_ = key_log_preamble();
+  if (replay_ && !next_heading_.empty()) {
+    memory_text_.insert(memory_text_.find('\n') + 1, next_heading_);
+  }
+  next_heading_.clear();
   recorder_ = std::make_unique<KeyRecorder>(
       [this](std::string_view line) { memory_text_.append(line).append("\n"); });
 }

@@ -64,6 +64,8 @@ class RecordReplay final : public RunsInMemory {
   void record_runs_in_memory() override;
   // The next run replays `log` and then hands the keyboard back (after record_runs_in_memory).
   void replay_in_next_run(CheckedKeyLog log) override;
+  // The heading of the next run's recording, when it replays a log.
+  void head_next_run(std::string heading_lines) override;
   // The key log of the run in progress (or of the last run) as far as it has come, in the text
   // a file would hold; empty before the first run.
   [[nodiscard]] const std::string& recorded_text() const override { return memory_text_; }
@@ -132,6 +134,7 @@ class RecordReplay final : public RunsInMemory {
   bool in_memory_ = false;
   std::string memory_text_;
   std::optional<CheckedKeyLog> next_replay_;
+  std::string next_heading_;
   RunTap run_tap_{*this};
   std::unique_ptr<KeyRecorder> recorder_;
   std::unique_ptr<KeyReplay> replay_;

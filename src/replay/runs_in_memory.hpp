@@ -25,6 +25,11 @@ class RunsInMemory {
   virtual void record_runs_in_memory() = 0;
   // The next run replays `log` and then hands the keyboard back.
   virtual void replay_in_next_run(CheckedKeyLog log) = 0;
+  // The next run's recording, when it replays a log, is headed by `heading_lines` (a lesson's
+  // heading as the log replayed has it, each line ending in LF, closed by a line "#"), put
+  // right after its format line, so that it keeps the lesson's title; a run that replays
+  // nothing has no heading.
+  virtual void head_next_run(std::string heading_lines) = 0;
   // The key log of the run in progress (or of the last run) as far as it has come, in the text
   // a file would hold; empty before the first run.
   [[nodiscard]] virtual const std::string& recorded_text() const = 0;

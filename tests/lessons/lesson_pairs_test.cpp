@@ -85,14 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "# Each line.\npage 1 space\npage 2 space\ntick 3 down\n"},
         // A heading that the first key ends, with no '#' and no partner.
         KeptHeadingCase{"divesim-key-log 1\n# title: A\n# Watch.\npage 1 space\n",
-                        "# title: A\n# Watch.\n", recorded,
+                        "# title: A\n# Watch.\n#\n", recorded,
                         "divesim-key-log 1\n# title: A\n# Watch.\n#\n# Each line.\npage 1 space\n"
                         "page 2 space\ntick 3 down\n"},
         // No lesson: nothing kept.
         KeptHeadingCase{"divesim-key-log 1\n# compare: b\npage 1 space\n", "", recorded, recorded},
         KeptHeadingCase{"divesim-key-log 1\n# title: A\npage 1 space\n", "", recorded, recorded},
         // A recording that is a lesson already keeps its own heading.
-        KeptHeadingCase{"divesim-key-log 1\n# title: A\n# Watch.\n", "# title: A\n# Watch.\n",
+        KeptHeadingCase{"divesim-key-log 1\n# title: A\n# Watch.\n", "# title: A\n# Watch.\n#\n",
                         "divesim-key-log 1\n# title: B\n# Its own.\npage 1 space\n",
                         "divesim-key-log 1\n# title: B\n# Its own.\npage 1 space\n"}));
 

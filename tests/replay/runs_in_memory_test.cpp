@@ -124,6 +124,7 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
   RecordReplay kept;
   kept.record_runs_in_memory();
   kept.replay_in_next_run(std::move(log));
+  kept.head_next_run("# title: A lesson\n# What to watch.\n#\n");
   EXPECT_FALSE(kept.replaying()) << "before the run";
 
   PageRun replayed;
@@ -145,8 +146,12 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
                                                       {KeyPlace::pause(8), " ", 0},
                                                       {KeyPlace::tick(12), scan(80), 0},
                                                       {KeyPlace::tick(20), scan(77), 0}}}));
+  // Headed by the lesson it replayed, right after its format line.
+  EXPECT_TRUE(kept.recorded_text().starts_with(
+      "divesim-key-log 1\n# title: A lesson\n# What to watch.\n#\n"))
+      << kept.recorded_text();
 
-  // The run after it is the user's from the start.
+  // The run after it is the user's from the start, and no lesson.
   PageRun afresh;
   afresh.wait_keys = {" ", " "};
   afresh.tick_keys = {{4, scan(77)}};
@@ -155,6 +160,7 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
   EXPECT_EQ(events_of(kept.recorded_text()), (KeyLog{{{KeyPlace::page(1), " ", 0},
                                                       {KeyPlace::page(2), " ", 0},
                                                       {KeyPlace::tick(4), scan(77), 0}}}));
+  EXPECT_EQ(kept.recorded_text().find("# title:"), std::string::npos) << kept.recorded_text();
 }
 
 }  // namespace
