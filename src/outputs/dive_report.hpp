@@ -21,12 +21,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "keylog/key_log.hpp"
-#include "keylog/key_timeline.hpp"
 #include "outputs/dive_data.hpp"
 #include "outputs/units.hpp"
 
