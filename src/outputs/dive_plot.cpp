@@ -718,7 +718,6 @@ class ChartWriter {
              "\" width=\"" + number(plot_right - plot_left) + "\" height=\"" + number(height_px) +
              R"(" fill="none" stroke="#000000" stroke-width="1.5"/>)" + "\n";
     y_ = p.bottom + panel_gap_px;
-    last_panel_bottom_ = p.bottom;
     return p;
   }
 
@@ -981,7 +980,6 @@ class ChartWriter {
   std::string body_;
   double y_ = 0.0;
   double first_panel_top_ = -1.0;
-  double last_panel_bottom_ = 0.0;
   std::vector<std::pair<double, std::string>> caption_marks_;
 };
 
