@@ -396,8 +396,8 @@ Options:
                  (default: 960 x 720, or the largest such size the desktop fits)
   --record FILE  write every key of the dive to the key log FILE as it goes
   --replay FILE  play the key log FILE (or the lesson of that name; - for
-                 standard input) back at the pace of --speed; where it ends,
-                 the keys are yours again
+                 standard input) back at the pace of --speed, steered by its
+                 keys; where it ends, any key flies on and the keys are yours
   --screenshot OUT.png
                  with --replay: open no window, replay unpaced and write the
                  picture where the log ends to OUT.png (320 x 200; with
