@@ -22,7 +22,10 @@ TEST(CaptionBand, WithNoLinesThePictureStandsWhereItAlwaysDid) {
 TEST(CaptionBand, StandsBelowThePictureWithEveryLineWrappedWhole) {
   const std::string text =
       "The 5-minute bucket fills first: watch it climb while the others barely move.";
-  for (const auto& [width, height] : {std::pair{960, 720}, {1920, 1080}, {640, 480}, {320, 240}}) {
+  for (const auto& size : {std::pair{960, 720}, {1920, 1080}, {640, 480}, {320, 240}}) {
+    // Plain names, not a structured binding: the page's compiler lets no lambda capture one.
+    const int width = size.first;
+    const int height = size.second;
     const CaptionBand layout = lay_out_caption_band(width, height, {"caption 1 of 4", text});
     EXPECT_EQ(layout.picture.y, 0) << width << " x " << height;
     // The largest 4:3 box of its height, centred across.
