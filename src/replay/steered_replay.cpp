@@ -305,7 +305,8 @@ void SteeredReplay::before_tick(std::uint64_t tick) {
     }
   }
   if (!program_taken_over_ && !seeking_) {
-    if (at_end && !held_) {
+    if (at_end) {
+      held_ = false;  // where the log comes to rest, the end's hold: any key there flies on
       hold_at_end(place);
     } else if (held_) {
       hold(place);

@@ -185,6 +185,25 @@ TEST(SteeredReplay, ACaptionHoldsUntilEachOfItsKeys) {
   EXPECT_EQ(ignored.holds, (std::vector<std::string>{at_30, at_30, at_30, at(31)}));
 }
 
+// Where the log comes to rest before a tick, a left arrow struck just before is no pause of the
+// replay's: the end holds, and the next key flies on (here the right arrow, which ends the dive
+// one tick later).
+TEST(SteeredReplay, AtTheEndAPauseKeyGivesTheEndsHold) {
+  testing::ScreenAndConsole rig;
+  SteeredReplay replay(read_key_log("divesim-key-log 1\npage 1 x\npage 2 x\ntick 3 down\n"));
+  UserAtTicks user(replay, {{3, left}});
+  std::vector<std::string> holds;
+  replay.run(rig.screen, rig.console, user, {}, [&](const ReplayStatus& status) {
+    if (!status.title_note.empty() && status.title_note != "replay") {
+      holds.push_back(status.title_note);
+      replay.push_key(right);
+    }
+  });
+  EXPECT_EQ(holds, (std::vector<std::string>{over}));
+  EXPECT_TRUE(replay.taken_over());
+  EXPECT_EQ(user.paced.back(), 4U);  // tick 4 took the right arrow
+}
+
 // Escape takes over: the rest of the log is dropped, the user's keys fly from that tick on, and
 // the recorder writes the replayed part up to there, captions with it, then the user's keys.
 TEST(SteeredReplay, EscapeTakesOverAndTheRecordingKeepsTheReplayedPartThenTheFlight) {
