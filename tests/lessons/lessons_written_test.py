@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""data/lessons is what scripts/lessons writes: each lesson byte for byte, and no other lesson,
-so that a lesson edited by hand is edited in its plan too.
+"""Each lesson scripts/lessons writes is in data/lessons byte for byte, so that a lesson edited
+by hand is edited in its plan too. (A lesson recorded and edited by hand, with no plan there, may
+stand beside them.)
 
 Usage: lessons_written_test.py SCRIPT LESSONS_DIR
 """
@@ -20,7 +21,7 @@ with tempfile.TemporaryDirectory() as work:
         failures.append(f"{script}: status {made.returncode} {made.stderr}")
     written = sorted(f for f in os.listdir(work) if f.endswith(".keys"))
     kept = sorted(f for f in os.listdir(lessons_dir) if f.endswith(".keys"))
-    if written != kept:
+    if not set(written) <= set(kept):
         failures.append(f"the script writes {written}, data/lessons holds {kept}")
     for name in sorted(set(written) & set(kept)):
         with open(os.path.join(work, name), "rb") as a, \
