@@ -22,6 +22,7 @@
 #include "base/fault.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/real_time_pacer.hpp"
+#include "files/message_text.hpp"
 #include "files/output_file.hpp"
 #include "lessons/lesson_folder.hpp"
 #include "outputs/dive_files.hpp"
@@ -169,7 +170,8 @@ int run_as_asked(const ProgramOptions& asked, const PageRequests& page = {}) {
     report_fault(Fault(Fault::Kind::failed, "out of memory"));
     return exit_status::failed;
   } catch (const std::exception& error) {  // no fault of the program's: never a success
-    report_fault(Fault(Fault::Kind::failed, error.what()));
+    // A library's words, escaped as the rest of a message is.
+    report_fault(Fault(Fault::Kind::failed, escaped_for_message(error.what())));
     return exit_status::failed;
   }
 }
