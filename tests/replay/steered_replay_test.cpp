@@ -242,6 +242,33 @@ TEST(SteeredReplay, EscapeTakesOverAndTheRecordingKeepsTheReplayedPartThenTheFli
   EXPECT_EQ(recorded, expected);
 }
 
+// The right arrow during a replay ends the dive as when flying: the next tick takes it, and the
+// recording keeps the replay up to there and the right arrow.
+TEST(SteeredReplay, RightEndsTheDiveAndTheRecordingKeepsItsTick) {
+  testing::ScreenAndConsole rig;
+  SteeredReplay replay(read_key_log(lesson));
+  UserAtTicks user(replay, {{50, right}});
+  std::string text = key_log_preamble();
+  const SteeredReplay::RecorderMaker make_recorder = [&text] {
+    auto recorder = std::make_unique<KeyRecorder>(
+        [&text](std::string_view line) { text.append(line).append("\n"); });
+    recorder->hold_lines();
+    return recorder;
+  };
+  // Space at the caption of tick 30; the right arrow, struck before tick 50, is taken at 51.
+  replay.run(rig.screen, rig.console, user, make_recorder, [&](const ReplayStatus& status) {
+    if (status.title_note.rfind("paused", 0) == 0) {
+      replay.push_key(" ");
+    }
+  });
+  EXPECT_EQ(user.paced.back(), 51U);
+  const CheckedKeyLog recorded = read_key_log(text);
+  EXPECT_EQ(recorded.timeline.dive_end_tick, 51U) << text;
+  EXPECT_EQ(recorded.log.events.back(), (KeyEvent{KeyPlace::tick(51), right, 0})) << text;
+  ASSERT_EQ(recorded.log.events.size(), 10U) << text;
+  EXPECT_EQ(recorded.log.events[8], (KeyEvent{KeyPlace::pause(40), " ", 0})) << text;
+}
+
 TEST(SteeringKeyOf, NamesTheKeysThatSteerAndNoOthers) {
   EXPECT_EQ(steering_key_of(left), SteeringKey::pause_or_go_on);
   EXPECT_EQ(steering_key_of(right), SteeringKey::end_dive);
