@@ -432,6 +432,21 @@ bool make_fifo(const std::string& path) {
   return mkfifo(path.c_str(), 0600) == 0;
 }
 
+// Whether the user nobody may run the program where it was built (a build in a private home
+// folder it cannot).
+bool nobody_can_run_the_program() {
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t nobody = 65534;
+    const bool can = setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0 &&
+                     access(DIVESIM_PROGRAM, X_OK) == 0;
+    _exit(can ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 class FileCases : public ::testing::TestWithParam<FileCase> {
  protected:
   testing::TempFolder temp_folder{"divesim-files"};
@@ -441,6 +456,9 @@ class FileCases : public ::testing::TestWithParam<FileCase> {
 TEST_P(FileCases, EndWithTheirStatusOneLineAndTheFilesAsTheyShouldBe) {
   const FileCase& file_case = GetParam();
   ASSERT_FALSE(folder.empty());
+  if (file_case.as_nobody && geteuid() == 0 && !nobody_can_run_the_program()) {
+    GTEST_SKIP() << "the user nobody cannot run " << DIVESIM_PROGRAM;
+  }
   if (!file_case.prepare(folder)) {
     GTEST_SKIP() << "the fixture cannot be made here: " << std::strerror(errno)
                  << (geteuid() != 0 ? " (a device needs root)" : "");
@@ -710,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"AReadOnlyFolder",
                  [](const std::string& folder) {
                    make_log(folder);
-                   return chmod(folder.c_str(), 0755) == 0 &&
+                   return chmod((folder + "/dive.keys").c_str(), 0644) == 0 &&
+                          chmod(folder.c_str(), 0755) == 0 &&
                           fs::create_directory(folder + "/ro") &&
                           chmod((folder + "/ro").c_str(), 0555) == 0;
                  },
