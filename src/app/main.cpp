@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/front.hpp"
 #include "app/page_query.hpp"
 #include "app/standard_descriptors.hpp"
 #include "base/exit_status.hpp"
@@ -32,7 +33,7 @@
 #include "replay/record_replay.hpp"
 
 // Main's functions are named run_* in divesim itself, outside an anonymous namespace: the web
-// page's build lets the program sleep beneath functions of those names (Asyncify).
+// page's program sleeps beneath them (see the Asyncify list in src/platform/web/CMakeLists.txt).
 namespace divesim {
 
 // --screenshot: the replayed dive's picture, with no window. A template, so that a backend with
@@ -116,21 +117,19 @@ int run_dive_on_platform(const ProgramOptions& chosen, const PageRequests& page)
   options.full_screen = chosen.full_screen;
   options.scale = chosen.scale;
   options.keyboard_tap = kept.keyboard_tap();
-  options.kept_runs = &kept;
   options.last_checks = [&kept](int status) { return after_last_checks(kept, status); };
   options.before_window = [&kept] { kept.begin_recording(); };
   options.recording_stopped = [&kept] { return kept.recording_stopped(); };
-  options.page = page;
   int status = exit_status::success;
   try {
-    run_platform(
+    run_front(
         [ticks_per_second = chosen.ticks_per_second, &kept](
             GraphicsScreen& screen, TextConsole& console, TickTimer& timer) {
           RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
           kept.run(screen, console, pacer,
                    [&timer](const ReplayStatus& shown) { timer.show_replay_status(shown); });
         },
-        options);
+        options, kept, page);
   } catch (const Fault& fault) {
     report_fault(fault);
     status = exit_status::of(fault.kind());

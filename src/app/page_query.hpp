@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/page_requests.hpp"
+#include "app/page_requests.hpp"
 
 namespace divesim {
 

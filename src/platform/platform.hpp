@@ -1,7 +1,7 @@
 // What the program needs of the machine it runs on, whichever backend provides it: the contract
 // every backend implements (run_platform below, and the pieces it gives the program: the clock in
 // tick_timer.hpp, the display in display.hpp). A fault that ends a run is said in the one report
-// of shared/fatal_report.hpp.
+// of shared/fatal_report.hpp. The web page offers a front more (page_front.hpp).
 #pragma once
 
 #include <functional>
@@ -10,7 +10,6 @@
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "dive/tick_timer.hpp"
-#include "platform/page_requests.hpp"
 
 // Each backend's library says whether the program it runs may write files of its own (the
 // desktop may; a web page has no files).
@@ -19,8 +18,6 @@
 #endif
 
 namespace divesim {
-
-class RunsInMemory;
 
 // Whether the backend this program is built with can write the files the user names.
 inline constexpr bool platform_writes_files = DIVESIM_PLATFORM_WRITES_FILES != 0;
@@ -32,10 +29,6 @@ struct PlatformOptions {
   // (the recorder or replay of the run, which pass them on), from its keyboard thread or event
   // handlers; null: straight to the console. It must outlive run_platform.
   KeyboardSink* keyboard_tap = nullptr;
-  // For a backend that saves, loads and shares dives itself (the web page): the program's kept
-  // runs (replay/runs_in_memory.hpp), which it has record every run in memory and replay a log; it
-  // then takes the keyboard tap from there. Null, or a backend with files: not used.
-  RunsInMemory* kept_runs = nullptr;
   // Main's last checks, run however the run ends: given the status its end gives (0; 1 after a
   // fault), returns the status to exit with. A backend that must end the process where it stands
   // (the desktop, when the window is closed or a signal ends the run while the program may still
@@ -50,8 +43,6 @@ struct PlatformOptions {
   // Whether the run's recording has stopped (a line of its key log could not be written): the
   // desktop's window title says so from then on. Any thread; must not block. Empty: never.
   std::function<bool()> recording_stopped;
-  // For the web page: what its query asks of the page. Other backends have no query.
-  PageRequests page;
 };
 
 // The program a backend runs, given a screen, a console attached to it whose keyboard the

@@ -1,6 +1,7 @@
-// What keeps, saves, loads and shares dives with no files (the web page) asks of the program's
-// recording and replay: each run recorded in memory, the next run replaying a given log, and the
-// keyboard tap that passes the keys on. RecordReplay is the one that does it.
+// What keeps, saves, loads and shares dives with no files (the web page's features, src/app/web)
+// asks of the program's recording and replay: each run recorded in memory, the next run
+// replaying a given log, and the keyboard tap that passes the keys on. RecordReplay is the one
+// that does it.
 #pragma once
 
 #include <cstdint>

@@ -7,44 +7,46 @@
 //
 // The page (index.html) holds the canvas, the message shown after the program has ended and the
 // controls; the backend talks to it through the page's JavaScript (page.js, declared in
-// page_calls.hpp) and emscripten's event callbacks. Every run's keys are kept in memory: the
-// page saves them as a key log file, puts them into its address as a link, and replays a log
-// loaded from a file or found in its address.
+// page_calls.hpp) and emscripten's event callbacks. A front (page_front.hpp; the program's is in
+// src/app/web) adds controls and features of its own, which the backend shows and runs without
+// knowing what they do.
 //
-// The files, each for one job: page (the page around the program and its sleep), page_events
-// (keys, clicks, size), dive_links (dives in the address), log_files (Save and Load),
-// page_state (what the page shows, and its layout), program_side (the canvas and the pacer's
-// clock), and this one, which runs the program in the page.
+// The files, each for one job: browser_tab (the tab around the program, and its sleep),
+// browser_tab_events (keys, clicks, size), browser_keyboard (the keyboard's rules), page_state
+// (what the page shows, and its layout), page_layout (the layout's arithmetic), page_message
+// (one-line messages), page_services (what the page does for its front), screen_text and
+// spoken_screen (the screen's text for the live region), canvas_display (the picture in the
+// canvas), page_timer (the pacer's clock), and this one, which runs the program in the page. The
+// page's own scripts: page_start.js (first, in index.html), site_loading.js (the site's start),
+// page.js (what the program asks of the page) and service_worker.js.in (the site offline).
 //
-// The functions that can be on the stack while the program sleeps are the only ones Asyncify
-// instruments (the list in CMakeLists.txt): here, run_platform and its lambda, Page's sleep and
-// what calls it, and PageTimer's idle wait.
+// Which of these functions may be on the stack while the program sleeps: see the Asyncify list
+// in CMakeLists.txt.
 #include <exception>
 #include <string>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
+#include "platform/page_front.hpp"
 #include "platform/platform.hpp"
-#include "platform/web/page.hpp"
+#include "platform/web/browser_tab.hpp"
+#include "platform/web/canvas_display.hpp"
 #include "platform/web/page_calls.hpp"
 #include "platform/web/page_state.hpp"
-#include "platform/web/program_side.hpp"
+#include "platform/web/page_timer.hpp"
 #include "platform/web/spoken_screen.hpp"
 
 namespace divesim {
 
 // The page runs the program again and again: after the right arrow it says that the computer is
-// off, and a key or the button starts a fresh run from the introduction page; a log loaded to
-// replay starts a run at once. Only a fault ends it for good: the page says it, and it goes on to
-// main.
-void run_platform(const Program& program, const PlatformOptions& options) {
-  Page page(options.kept_runs, options.page);
-  KeyboardSink* tap = options.keyboard_tap;
-  if (options.kept_runs != nullptr) {
-    options.kept_runs->record_runs_in_memory();
-    tap = options.kept_runs->keyboard_tap();
+// off, and a key or the button starts a fresh run from the introduction page; a new run the
+// front asks for starts at once. Only a fault ends it for good: the page says it, and it goes on
+// to main.
+void run_in_tab(const Program& program, const PlatformOptions& options, PageFront* front) {
+  BrowserTab tab(front);
+  if (front != nullptr) {
+    front->before_first_run();
   }
-  page.take_query();
   for (;;) {
     GraphicsScreen screen;
     TextConsole console(screen);
@@ -55,33 +57,42 @@ void run_platform(const Program& program, const PlatformOptions& options) {
       divesim_say(text.c_str(), urgency == Urgency::at_once ? 1 : 0);
     });
     // The hooks of a replay or a recorder run before this one: the wait may be over already.
-    console.set_wait_hook([&page, &display, &screen, &console] {
+    console.set_wait_hook([&tab, &display, &screen, &console] {
       display.present(screen, false);
       while (!console.key_queue().wait_is_over()) {
-        page.sleep(-1.0);
+        tab.sleep(-1.0);
       }
     });
-    PageTimer timer(page, screen, display, console.key_queue());
-    // The kept dive's recorder and replay pass the keys on.
-    page.attach(tap != nullptr ? *tap : console.keyboard());
+    PageTimer timer(tab, screen, display, console.key_queue());
+    // The keyboard tap (a kept dive's recorder and replay) passes the keys on.
+    tab.attach(options.keyboard_tap != nullptr ? *options.keyboard_tap : console.keyboard());
     display.present(screen, false);  // the screen as it is before the program sets its mode
-    page.show(PageState::running);
+    tab.show(PageState::running);
 
-    bool new_run = false;
+    RunEnd end = RunEnd::returned;
     try {
-      new_run = Page::run_program(program, screen, console, timer);
+      end = BrowserTab::run_program(program, screen, console, timer);
     } catch (const std::exception& error) {
-      page.detach();
-      page.show(PageState::failed, error.what());
+      tab.detach();
+      tab.show(PageState::failed, error.what());
       throw;
     }
-    page.detach();
-    if (new_run) {
+    tab.detach();
+    if (end == RunEnd::new_run) {
       continue;
     }
-    page.show(PageState::turned_off, turned_off_text);
-    page.wait_for_turn_on();
+    tab.show(PageState::turned_off, turned_off_text);
+    tab.wait_for_turn_on();
   }
+}
+
+void run_platform(const Program& program, const PlatformOptions& options) {
+  run_in_tab(program, options, nullptr);
+}
+
+void run_platform_with_front(const Program& program, const PlatformOptions& options,
+                             PageFront& front) {
+  run_in_tab(program, options, &front);
 }
 
 }  // namespace divesim

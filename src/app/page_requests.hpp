@@ -1,6 +1,5 @@
-// What a web page's query asks of the page itself: part of the options a backend runs with
-// (platform.hpp), on its own so that the command line's reader of a page's query
-// (app/page_query.hpp) needs no backend.
+// What a web page's query asks of the page itself, which the page's front (web/) does: on its own
+// so that the command line's reader of a page's query (page_query.hpp) needs no front.
 #pragma once
 
 #include <optional>

@@ -2,23 +2,21 @@
 // replays the dive, and Share puts the dive so far there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "keylog/key_log.hpp"
+#include "keylog/key_timeline.hpp"
 
 namespace divesim {
 
-// The page's address after '#', empty when it has none.
-std::string address_fragment();
-
-// Whether the page's address has changed since the last call (not by share_in_address).
-bool take_address_change();
+// The dive in the page's address after '#'; none when the address has no '#' part. Throws Fault
+// when it does not decode.
+std::optional<CheckedKeyLog> dive_in_address();
 
 // Puts the dive whose key log is `recorded_text` into the page's address, and onto the clipboard
-// where the browser lets the page; the note under the buttons says so. The address leaves out
-// the query's names in `replay_names` (?replay=, which would show another dive), and keeps the
-// rest of the query.
+// where the browser lets the page; a message says so. The address leaves out the query's names
+// in `replay_names` (?replay=, which would show another dive), and keeps the rest of the query.
 void share_in_address(const std::string& recorded_text,
                       const std::vector<std::string>& replay_names);
 

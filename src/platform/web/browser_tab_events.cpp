@@ -1,18 +1,16 @@
 // The page's events: keys, the focus, the window's size and full screen, and the controls'
-// clicks, through emscripten's event callbacks. Each handler wakes the program when it left
-// something for it.
+// clicks (the front's controls' too), through emscripten's event callbacks. Each handler wakes the
+// program when it left something for it.
 #include <emscripten/html5.h>
 
 #include <cstddef>
 
-#include "platform/web/dive_links.hpp"
-#include "platform/web/log_files.hpp"
-#include "platform/web/page.hpp"
+#include "platform/web/browser_tab.hpp"
 #include "platform/web/page_calls.hpp"
 
 namespace divesim {
 
-const std::array<Page::Button, 5> Page::buttons = {{
+const std::array<BrowserTab::Button, 5> BrowserTab::buttons = {{
     {"#deeper", Key::down},
     {"#shallower", Key::up},
     {"#pause", Key::left},
@@ -20,14 +18,14 @@ const std::array<Page::Button, 5> Page::buttons = {{
     {"#turn-off", Key::right},
 }};
 
-struct Page::Events {
+struct BrowserTab::Events {
   static BrowserKeyEvent event_of(const EmscriptenKeyboardEvent& event) {
     return {event.code,         event.key,         event.shiftKey != 0,
             event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   }
 
   static EM_BOOL on_key_down(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
-    auto& page = *static_cast<Page*>(data);
+    auto& tab = *static_cast<BrowserTab*>(data);
     const BrowserKeyEvent key = event_of(*event);
     // A control that Tab gave the focus takes the keys, as anywhere on the web: Enter and Space
     // activate it. Escape gives them back to the dive.
@@ -38,15 +36,15 @@ struct Page::Events {
       }
       return EM_FALSE;
     }
-    if (page.state_ == PageState::turned_off) {
+    if (tab.state_ == PageState::turned_off) {
       if (is_browser_key(key)) {
         return EM_FALSE;
       }
-      page.turn_on_ = true;
+      tab.turn_on_ = true;
       divesim_wake_program();
       return EM_TRUE;
     }
-    const KeyOutcome outcome = page.keyboard_.on_key_down(key);
+    const KeyOutcome outcome = tab.keyboard_.on_key_down(key);
     if (outcome.command == WindowCommand::toggle_full_screen) {
       divesim_toggle_full_screen();
     }
@@ -58,14 +56,14 @@ struct Page::Events {
     if (divesim_control_has_focus() != 0) {
       return EM_FALSE;
     }
-    auto& page = *static_cast<Page*>(data);
-    const KeyOutcome outcome = page.keyboard_.on_key_up(event_of(*event));
+    auto& tab = *static_cast<BrowserTab*>(data);
+    const KeyOutcome outcome = tab.keyboard_.on_key_up(event_of(*event));
     divesim_wake_program();
     return outcome.prevent_default ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL on_blur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* data) {
-    static_cast<Page*>(data)->keyboard_.on_focus_lost();
+    static_cast<BrowserTab*>(data)->keyboard_.on_focus_lost();
     return EM_FALSE;
   }
 
@@ -89,9 +87,9 @@ struct Page::Events {
 
   static EM_BOOL on_turn_on_button(int /*type*/, const EmscriptenMouseEvent* /*event*/,
                                    void* data) {
-    auto& page = *static_cast<Page*>(data);
-    if (page.state_ == PageState::turned_off) {
-      page.turn_on_ = true;
+    auto& tab = *static_cast<BrowserTab*>(data);
+    if (tab.state_ == PageState::turned_off) {
+      tab.turn_on_ = true;
       divesim_wake_program();
     }
     return EM_TRUE;
@@ -99,8 +97,8 @@ struct Page::Events {
 
   static EM_BOOL on_touch_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
     const auto& target = *static_cast<const ButtonTarget*>(data);
-    if (target.page->state_ == PageState::running) {
-      target.page->keyboard_.on_button(target.key);
+    if (target.tab->state_ == PageState::running) {
+      target.tab->keyboard_.on_button(target.key);
       divesim_wake_program();
     }
     return EM_TRUE;
@@ -108,52 +106,24 @@ struct Page::Events {
 
   // On a touch screen a tap on the picture is the space bar: it ends a page or the pause.
   static EM_BOOL on_picture_tap(int /*type*/, const EmscriptenTouchEvent* /*event*/, void* data) {
-    auto& page = *static_cast<Page*>(data);
-    if (page.state_ == PageState::running) {
+    auto& tab = *static_cast<BrowserTab*>(data);
+    if (tab.state_ == PageState::running) {
       const BrowserKeyEvent space{"Space", " "};
-      page.keyboard_.on_key_down(space);
-      page.keyboard_.on_key_up(space);
+      tab.keyboard_.on_key_down(space);
+      tab.keyboard_.on_key_up(space);
       divesim_wake_program();
     }
     return EM_TRUE;  // no mouse events, no zoom
   }
 
-  // Save: the run's key log so far, as a file.
-  static EM_BOOL on_save_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
-    const auto& page = *static_cast<const Page*>(data);
-    if (page.kept_ != nullptr) {
-      save_log_file(page.kept_->recorded_text());
-    }
-    return EM_TRUE;
-  }
-
-  // Data and Plot: the dive so far as its numbers and as its chart, to download.
-  static EM_BOOL on_data_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
-    static_cast<Page*>(data)->download(DiveDownload::data);
-    return EM_TRUE;
-  }
-  static EM_BOOL on_plot_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
-    static_cast<Page*>(data)->download(DiveDownload::plot);
-    return EM_TRUE;
-  }
-  // Report: the dive so far as its key moments, shown in the page.
-  static EM_BOOL on_report_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
-    static_cast<Page*>(data)->download(DiveDownload::report);
-    return EM_TRUE;
-  }
-
-  // Share: the run's keys so far, in the page's address.
-  static EM_BOOL on_share_button(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
-    const auto& page = *static_cast<const Page*>(data);
-    if (page.kept_ != nullptr) {
-      share_in_address(page.kept_->recorded_text(), page.requests_.replay_names);
-      lay_out_page();
-    }
+  // A control of the front's: its click is the front's.
+  static EM_BOOL on_front_control(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
+    static_cast<const PageFront::Control*>(data)->on_click();
     return EM_TRUE;
   }
 };
 
-void Page::install_events() {
+void BrowserTab::install_events() {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, this, EM_TRUE, &Events::on_key_down);
   emscripten_set_keyup_callback(window, this, EM_TRUE, &Events::on_key_up);
@@ -164,11 +134,9 @@ void Page::install_events() {
   emscripten_set_touchend_callback("#screen", this, EM_FALSE, &Events::on_picture_tap);
   emscripten_set_click_callback("#full-screen", this, EM_FALSE, &Events::on_full_screen_button);
   emscripten_set_click_callback("#turn-on", this, EM_FALSE, &Events::on_turn_on_button);
-  emscripten_set_click_callback("#save", this, EM_FALSE, &Events::on_save_button);
-  emscripten_set_click_callback("#share", this, EM_FALSE, &Events::on_share_button);
-  emscripten_set_click_callback("#data", this, EM_FALSE, &Events::on_data_button);
-  emscripten_set_click_callback("#plot", this, EM_FALSE, &Events::on_plot_button);
-  emscripten_set_click_callback("#report", this, EM_FALSE, &Events::on_report_button);
+  for (PageFront::Control& control : front_controls_) {
+    emscripten_set_click_callback(control.selector, &control, EM_FALSE, &Events::on_front_control);
+  }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     button_targets_[i] = {this, buttons[i].key};
     emscripten_set_click_callback(buttons[i].selector, &button_targets_[i], EM_FALSE,
@@ -176,7 +144,7 @@ void Page::install_events() {
   }
 }
 
-void Page::remove_events() {
+void BrowserTab::remove_events() {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
@@ -185,9 +153,11 @@ void Page::remove_events() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            nullptr);
   emscripten_set_touchend_callback("#screen", nullptr, EM_FALSE, nullptr);
-  for (const char* selector :
-       {"#full-screen", "#turn-on", "#save", "#share", "#data", "#plot", "#report"}) {
+  for (const char* selector : {"#full-screen", "#turn-on"}) {
     emscripten_set_click_callback(selector, nullptr, EM_FALSE, nullptr);
+  }
+  for (const PageFront::Control& control : front_controls_) {
+    emscripten_set_click_callback(control.selector, nullptr, EM_FALSE, nullptr);
   }
   for (const Button& button : buttons) {
     emscripten_set_click_callback(button.selector, nullptr, EM_FALSE, nullptr);

@@ -1,4 +1,4 @@
-#include "platform/web/dive_downloads.hpp"
+#include "app/web/dive_downloads.hpp"
 
 #include <optional>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "outputs/dive_data.hpp"
 #include "outputs/dive_plot.hpp"
 #include "outputs/dive_report.hpp"
-#include "platform/web/page_calls.hpp"
+#include "platform/page_front.hpp"
 
 namespace divesim {
 
@@ -19,15 +19,15 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
   const CheckedKeyLog log = read_key_log(recorded_text, LogOrigin::file(log_name));
   const std::optional<std::uint64_t> up_to =
       ticks_begun == 0 ? std::nullopt : std::optional<std::uint64_t>(ticks_begun);
-  const Units units = divesim_metric_units() != 0 ? Units::metric : Units::feet;
+  const Units units = page_units_metric() ? Units::metric : Units::feet;
   if (what == DiveDownload::data) {
     const std::string csv = dive_data_csv(log_name, log, up_to, units);
-    divesim_download_text(csv.data(), static_cast<int>(csv.size()), "dive.csv", "text/csv");
+    offer_page_download(csv, "dive.csv", "text/csv");
   } else if (what == DiveDownload::report) {
     traced_dive_end(log_name, log, up_to);
     const std::string report =
         dive_report_markdown(trace_dive(log, up_to), log_name, log.log.captions, units);
-    divesim_show_report(report.c_str());
+    show_page_report(report);
   } else {
     traced_dive_end(log_name, log, up_to);
     std::vector<ChartCaption> captions;
@@ -36,7 +36,7 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
     }
     const std::string svg =
         dive_plot_svg(ChartDive{trace_dive(log, up_to), log_name, std::move(captions)}, units);
-    divesim_download_text(svg.data(), static_cast<int>(svg.size()), "dive.svg", "image/svg+xml");
+    offer_page_download(svg, "dive.svg", "image/svg+xml");
   }
 }
 

@@ -1,7 +1,5 @@
-#include "platform/web/program_side.hpp"
+#include "platform/web/canvas_display.hpp"
 
-#include <chrono>
-#include <cmath>
 #include <cstddef>
 
 #include "platform/web/page_calls.hpp"
@@ -41,22 +39,6 @@ void CanvasDisplay::convert(const GraphicsScreen& screen, const PixelRect& rect)
       rgba_[(4 * i) + 2] = rgb.blue;
       rgba_[(4 * i) + 3] = 255;
     }
-  }
-}
-
-void PageTimer::idle_until(Clock::time_point deadline, WakeOn wake) {
-  const Clock::time_point start = Clock::now();
-  if (deadline - start >= display_frame || start - shown_at_ >= display_frame) {
-    display_.present(screen_, false);
-    shown_at_ = start;
-  }
-  for (;;) {
-    const Clock::time_point time = Clock::now();
-    if (time >= deadline || (wake == WakeOn::queued_key && keys_.size() != 0)) {
-      return;
-    }
-    // Rounded up: the timer never fires before the deadline it stands for.
-    page_.sleep(std::ceil(std::chrono::duration<double, std::milli>(deadline - time).count()));
   }
 }
 

@@ -1,0 +1,11 @@
+// The desktop program's front: the window as the backend shows it, with nothing of its own.
+#include "app/front.hpp"
+
+namespace divesim {
+
+void run_front(const Program& program, PlatformOptions options, RecordReplay& /*kept*/,
+               const PageRequests& /*page*/) {
+  run_platform(program, options);
+}
+
+}  // namespace divesim

@@ -1,0 +1,110 @@
+#include "app/web/page_features.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "app/front.hpp"
+#include "app/web/dive_downloads.hpp"
+#include "app/web/dive_links.hpp"
+#include "app/web/log_files.hpp"
+#include "base/fault.hpp"
+#include "files/message_text.hpp"
+
+namespace divesim {
+namespace {
+
+// Data, Plot or Report: the dive so far offered as a file or shown; what stands in the way is
+// said.
+void download(const RunsInMemory& kept, DiveDownload what) {
+  try {
+    offer_dive_download(what, kept.recorded_text(), kept.ticks_begun());
+  } catch (const Fault& fault) {
+    show_page_message(fault.what());
+  }
+}
+
+}  // namespace
+
+std::vector<PageFront::Control> PageFeatures::controls() {
+  return {
+      // Save: the run's key log so far, as a file.
+      {"#save", [this] { save_log_file(kept_.recorded_text()); }},
+      // Share: the run's keys so far, in the page's address.
+      {"#share", [this] { share_in_address(kept_.recorded_text(), requests_.replay_names); }},
+      // Data and Plot: the dive so far as its numbers and as its chart, to download.
+      {"#data", [this] { download(kept_, DiveDownload::data); }},
+      {"#plot", [this] { download(kept_, DiveDownload::plot); }},
+      // Report: the dive so far as its key moments, shown in the page.
+      {"#report", [this] { download(kept_, DiveDownload::report); }},
+  };
+}
+
+int PageFeatures::largest_file_size() const {
+  return largest_log_size;
+}
+
+void PageFeatures::before_first_run() {
+  list_site_lessons();
+  offer_units_and_report();
+  for (const std::string& text : requests_.notes) {
+    show_page_message(text);
+  }
+  // A dive in the address wins over the query's ?replay: it is what a link the page made shows.
+  if (!take_address(false) && requests_.replay) {
+    fetch_site_file(*requests_.replay, largest_log_size);
+  }
+}
+
+void PageFeatures::before_sleep() {
+  if (replay_noted_ && !kept_.replaying()) {
+    replay_noted_ = false;
+    show_page_message("The replay is over; the keys are yours again.");
+  }
+}
+
+bool PageFeatures::address_changed() {
+  return take_address(true);
+}
+
+bool PageFeatures::file_handed(HandedFile file) {
+  try {
+    replay(read_handed_log(file), "Replaying " + escaped_file_name(file.name));
+  } catch (const Fault& fault) {
+    show_page_message(fault.message());
+    return false;
+  }
+  return true;
+}
+
+bool PageFeatures::take_address(bool started) {
+  try {
+    std::optional<CheckedKeyLog> dive = dive_in_address();
+    if (!dive) {
+      return false;
+    }
+    replay(std::move(*dive), "Replaying the dive in this page's address");
+  } catch (const Fault& fault) {
+    show_page_message("The dive in this page's address cannot be shown: " + fault.message() +
+                      (started ? "." : ". The dive computer starts afresh."));
+    return false;
+  }
+  return true;
+}
+
+void PageFeatures::replay(CheckedKeyLog log, const std::string& what) {
+  kept_.replay_in_next_run(std::move(log));
+  show_page_message(what + "; the keys are the log's until it is over.");
+  replay_noted_ = true;
+}
+
+// The page's front: every run kept in memory, the keyboard tap passing the keys to the run of
+// the moment, and the page's features.
+void run_front(const Program& program, PlatformOptions options, RecordReplay& kept,
+               const PageRequests& page) {
+  kept.record_runs_in_memory();
+  options.keyboard_tap = kept.keyboard_tap();
+  PageFeatures features(kept, page);
+  run_platform_with_front(program, options, features);
+}
+
+}  // namespace divesim

@@ -1,0 +1,44 @@
+// The page's features, the web program's front: Save, Load, Share, Data, Plot, Report, Units and
+// Lessons, and a dive replayed from the page's address or from a file handed to the page. It
+// keeps every run's keys in memory (the runs in memory) and has the page show its controls and
+// start a new run to replay a dive.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/page_requests.hpp"
+#include "keylog/key_timeline.hpp"
+#include "platform/page_front.hpp"
+#include "replay/runs_in_memory.hpp"
+
+namespace divesim {
+
+class PageFeatures final : public PageFront {
+ public:
+  // `kept` records every run in memory (record_runs_in_memory has been called); `requests` is
+  // what the page's query asked of the page.
+  PageFeatures(RunsInMemory& kept, PageRequests requests)
+      : kept_(kept), requests_(std::move(requests)) {}
+
+  [[nodiscard]] std::vector<Control> controls() override;
+  [[nodiscard]] int largest_file_size() const override;
+  void before_first_run() override;
+  void before_sleep() override;
+  bool address_changed() override;
+  bool file_handed(HandedFile file) override;
+
+ private:
+  // A dive in the page's address is to be replayed by the next run (true); one that does not
+  // decode is said so (false), and the run starts afresh, or the one in progress goes on.
+  bool take_address(bool started);
+  // The next run replays `log`; the message says so, starting with `what`.
+  void replay(CheckedKeyLog log, const std::string& what);
+
+  RunsInMemory& kept_;
+  PageRequests requests_;
+  bool replay_noted_ = false;  // a message says that a replay plays
+};
+
+}  // namespace divesim
