@@ -124,6 +124,37 @@ describe('kept dives', () => {
     }
   });
 
+  test('a lesson replayed keeps its heading: Save keeps it and Plot is headed by its title', async () => {
+    const root = await mkdtemp(join(tmpdir(), 'divesim-kept-site-'));
+    try {
+      await cp(paths.site, root, { recursive: true });
+      const heading = '# title: A lesson & its <title>\n# What to watch.\n#\n# compare: other\n';
+      await writeFile(join(root, 'lessons', 'titled.keys'),
+        `divesim-key-log 1\n${heading}# Not the heading.\npage 1 down\npage 2 left\n`);
+      await withSite(browser(), { root, query: '?repl=lessons/titled.keys' }, async ({ page }) => {
+        await expectNote(page, 'The replay is over');
+        await expectPicture(page, ['wait:down', 'wait:left']);
+        const saved = await save(page);
+        assert.ok(saved.text.startsWith(`divesim-key-log 1\n${heading}`), saved.text);
+        assert.equal(saved.text.includes('Not the heading'), false);
+        assert.deepEqual(eventLines(saved.text), ['page 1 down', 'page 2 left']);
+        const [plot] = await Promise.all([page.waitForEvent('download'), button(page, 'Plot').click()]);
+        const svg = await readFile(await plot.path(), 'utf8');
+        assert.match(svg, /<title>A lesson &amp; its &lt;title&gt;<\/title>/);
+        // Turned off and on again, the dive is the user's own: no lesson's heading.
+        await page.keyboard.press('Space');
+        await page.keyboard.press('ArrowRight');
+        await advance(page, 2 * period_ms);
+        await expectTurnedOff(page);
+        await page.keyboard.press('Space');
+        await expectPicture(page, []);
+        assert.equal((await save(page)).text.includes('# title:'), false);
+      });
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
+  });
+
   test('a link that does not decode is said on the page, which starts afresh', async () => {
     const links = [
       ['#1!!', 'cannot be shown: the link\'s key log is damaged: character 2, \'!\', cannot be in it'],

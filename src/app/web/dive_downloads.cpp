@@ -6,6 +6,7 @@
 
 #include "keylog/key_log.hpp"
 #include "keylog/key_timeline.hpp"
+#include "lessons/lessons.hpp"
 #include "outputs/dive_data.hpp"
 #include "outputs/dive_plot.hpp"
 #include "outputs/dive_report.hpp"
@@ -20,13 +21,16 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
   const std::optional<std::uint64_t> up_to =
       ticks_begun == 0 ? std::nullopt : std::optional<std::uint64_t>(ticks_begun);
   const Units units = page_units_metric() ? Units::metric : Units::feet;
+  // A run that replayed a lesson keeps its heading: its chart and report are headed by its title.
+  const std::optional<LessonHeading> heading = find_lesson_heading(recorded_text);
+  const std::string title = heading ? heading->title : log_name;
   if (what == DiveDownload::data) {
     const std::string csv = dive_data_csv(log_name, log, up_to, units);
     offer_page_download(csv, "dive.csv", "text/csv");
   } else if (what == DiveDownload::report) {
     traced_dive_end(log_name, log, up_to);
     const std::string report =
-        dive_report_markdown(trace_dive(log, up_to), log_name, log.log.captions, units);
+        dive_report_markdown(trace_dive(log, up_to), title, log.log.captions, units);
     show_page_report(report);
   } else {
     traced_dive_end(log_name, log, up_to);
@@ -35,7 +39,7 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
       captions.push_back({caption.tick, caption.text});
     }
     const std::string svg =
-        dive_plot_svg(ChartDive{trace_dive(log, up_to), log_name, std::move(captions)}, units);
+        dive_plot_svg(ChartDive{trace_dive(log, up_to), title, std::move(captions)}, units);
     offer_page_download(svg, "dive.svg", "image/svg+xml");
   }
 }

@@ -9,6 +9,7 @@
 #include "app/web/log_files.hpp"
 #include "base/fault.hpp"
 #include "files/message_text.hpp"
+#include "lessons/lessons.hpp"
 
 namespace divesim {
 namespace {
@@ -68,7 +69,11 @@ bool PageFeatures::address_changed() {
 
 bool PageFeatures::file_handed(HandedFile file) {
   try {
-    replay(read_handed_log(file), "Replaying " + escaped_file_name(file.name));
+    CheckedKeyLog log = read_handed_log(file);
+    // A lesson's heading goes with the run that replays it: Save keeps it, and Plot and Report
+    // are headed by the lesson's title.
+    kept_.head_next_run(file.bytes ? lesson_heading_text(*file.bytes) : std::string());
+    replay(std::move(log), "Replaying " + escaped_file_name(file.name));
   } catch (const Fault& fault) {
     show_page_message(fault.message());
     return false;
