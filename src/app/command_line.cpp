@@ -407,7 +407,8 @@ Options:
   --data OUT.csv with --replay: open no window, replay unpaced and write the
                  dive's numbers, one row a tick, to OUT.csv (spreadsheet CSV)
   --plot OUT.svg with --replay: the same, and write the dive's chart to
-                 OUT.svg: the depth and the six tensions over time
+                 OUT.svg: the depth, the six tensions, their shares of
+                 their brims and the minutes remaining over time
   --report OUT.md
                  with --replay: the same, and write the dive's key moments
                  to OUT.md as a Markdown table: when each bucket is first
@@ -434,6 +435,17 @@ Keys:
   Right arrow      end the program
   F11, Alt+Enter   full screen on and off
 Any key moves on from each of the two opening pages.
+
+Keys during a replay in the window:
+  Left arrow       pause the replay, and go on
+  Right arrow      end the program
+  Space, Enter     go on from a caption or the pause
+  Page Down, Up    to the next caption (or the end), to the previous one
+  . and ,          while paused: one tick on, one tick back
+  > and <          while paused: a minute (60 ticks) on, back
+  Home, End        to the start, to where the log comes to rest
+  Escape           take over: the rest of the log is dropped
+Where the log comes to rest any key flies on, and the keys are yours.
 
 Exit status:
   0  the dive was ended (right arrow, closing the window, Ctrl+C, SIGTERM)

@@ -314,7 +314,10 @@ TEST(CommandLineText, HelpNamesEveryOptionAndKeyAndTheExitStatuses) {
         "F11, Alt+Enter", "Exit status:", "  0  ", "  1  ", "  2  ", "not a dive planner",
         // Every case of the statuses, and the log on standard input.
         "a recording that stopped", "another run is", "an output that is the replayed",
-        "two outputs that name one file", "SIGHUP", "- for\n                 standard input"}) {
+        "two outputs that name one file", "SIGHUP", "- for\n                 standard input",
+        // The keys that steer a replay.
+        "Keys during a replay", "go on from a caption", "Page Down, Up", ". and ,", "> and <",
+        "Home, End", "Escape           take over"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.back(), '\n');
