@@ -66,6 +66,8 @@ void run_platform_with_front(const Program& program, const PlatformOptions& opti
 // The page's services to its front, any time on the program's one thread.
 // Shows `text` as a message over the page, as one line (page_message.hpp's rules).
 void show_page_message(std::string_view text);
+// Takes away the message that shows `text` (as show_page_message showed it), if one does.
+void drop_page_message(std::string_view text);
 // Offers `bytes` to download, as the file `file_name` of the MIME type `type`.
 void offer_page_download(std::string_view bytes, const char* file_name, const char* type);
 // The page's address after '#', empty when it has none.

@@ -121,6 +121,21 @@ describe('controls', () => {
           new URL(href, 'http://x/').searchParams.get('replay'));
         assert.equal(status, 200, href);
       }
+      // The focus is on the first lesson, and Tab goes round the dialog, never out of it.
+      const focusedText = () => page.evaluate(() => (document.activeElement.closest('dialog') ?
+        document.activeElement.textContent : `outside: ${document.activeElement.tagName}`));
+      await page.waitForFunction((title) => document.activeElement.textContent === title,
+        lessons[0].title);
+      for (const { title } of lessons.slice(1)) {
+        await page.keyboard.press('Tab');
+        assert.equal(await focusedText(), title);
+      }
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedText(), 'Close');
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedText(), lessons[0].title);
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focusedText(), 'Close');
       // Escape closes the list, and the keys are the dive's again.
       await page.keyboard.press('Escape');
       assert.equal(await dialog.isVisible(), false);

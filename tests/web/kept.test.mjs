@@ -76,8 +76,10 @@ describe('kept dives', () => {
     await expectPicture(page, events);
     assert.equal(await canvasDigest(page), await canvasDigest(first.page));
 
-    // The log is over in the last pause: the keys are the user's again.
+    // The log is over in the last pause: the keys are the user's again, and the message that
+    // said it replays has gone.
     await expectNote(page, 'The replay is over');
+    assert.deepEqual(await note(page).filter({ hasText: 'Replaying' }).allTextContents(), []);
     await strikeAtOnce(page, ['space', 'left']);
     await advance(page, 2 * period_ms);
     await expectPicture(page, [...events, 'wait:space,left']);

@@ -180,6 +180,43 @@ describe('keys', () => {
     });
   });
 
+  test('while a control has the focus the arrows steer the dive; Tab, Enter, Space and Escape stay with it', async () => {
+    await withSite(browser(), {}, async ({ page }) => {
+      await expectPicture(page, []);
+      const focused = () => page.evaluate(() => document.activeElement.id);
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'lessons-button');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'save');
+      // Shift+Tab, a modifier then Tab: neither reaches the dive, still on its first page.
+      await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'save');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'load');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(), 'share');
+      await expectPicture(page, []);
+      // An arrow is the dive's, and the focus stays on the control.
+      await page.keyboard.press('ArrowDown');
+      await expectPicture(page, ['wait:down']);
+      assert.equal(await focused(), 'share');
+      // Enter is the control's: Share, and the dive does not see it.
+      await page.keyboard.press('Enter');
+      await page.locator('.note').filter({ hasText: 'address now holds this dive' }).first()
+        .waitFor({ state: 'visible' });
+      await page.keyboard.press('ArrowLeft');
+      await expectPicture(page, ['wait:down', 'wait:left']);
+      assert.equal(await focused(), 'share');
+      // Escape gives the keys back; the arrows are the dive's as before.
+      await page.keyboard.press('Escape');
+      assert.equal(await focused(), '');
+      await strikeAtOnce(page, ['space', 'down', 'left']);
+      await advance(page, 3 * period_ms);
+      await expectPicture(page, ['wait:down', 'wait:left', 'wait:space,down,left']);
+    });
+  });
+
   test('the browser keeps its keys: every one with Ctrl, Alt or Meta, F1 to F10 and F12', async () => {
     // [what, KeyboardEvent fields]
     const browserKeys = [

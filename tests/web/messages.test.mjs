@@ -115,6 +115,32 @@ describe('messages', () => {
     });
   });
 
+  test('a long message on a phone wraps in at most three rows, with an ellipsis, and a tap shows it whole', { timeout: 30_000 }, async () => {
+    // A log of a long name with blanks in it, missing: the message is about 150 characters.
+    const name = Array(12).fill('the class notes').join(' ');
+    await withSite(browser(), { query: `?replay=${encodeURIComponent(name)}.keys`,
+      context: { viewport: { width: 320, height: 568 }, hasTouch: true } }, async ({ page }) => {
+      const note = page.locator('.note').filter({ hasText: 'cannot be replayed' });
+      await note.waitFor({ state: 'visible' });
+      const measure = () => note.evaluate((element) => ({
+        text: element.textContent,
+        rows: Math.round(element.clientHeight / parseFloat(getComputedStyle(element).lineHeight)),
+        cut: element.scrollHeight > element.clientHeight + 1,
+        right: element.getBoundingClientRect().right,
+        clamp: getComputedStyle(element).webkitLineClamp,
+      }));
+      const shown = await measure();
+      assert.ok(shown.text.length > 140 && shown.text.length <= 200, shown.text);
+      assert.match(shown.text, /the server answered 404 Not Found\.$/);
+      assert.ok(shown.rows <= 3 && shown.right <= 320, JSON.stringify(shown));
+      // Cut short, it says so with an ellipsis (the clamp), and a tap shows the reason.
+      assert.ok(shown.cut && shown.clamp === '3', JSON.stringify(shown));
+      await note.tap();
+      const whole = await measure();
+      assert.ok(!whole.cut && whole.rows > 3, JSON.stringify(whole));
+    });
+  });
+
   // [what, the page's query, what its messages say, from the top]
   const together = [
     ['an option that does not apply and a replay', '?scale=3&replay=lessons/saw-tooth.keys',

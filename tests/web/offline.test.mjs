@@ -251,6 +251,28 @@ describe('offline and installable', () => {
       assert.equal(await page.locator('link[rel="manifest"]').count(), 0);
       // No worker asked for, no manifest, no icon: the page alone.
       assert.deepEqual(asked.filter((url) => !url.startsWith('data:')), [address]);
+      // It has no lessons beside it, and offers none; the other controls stand.
+      assert.equal(await page.getByRole('button', { name: 'Lessons', exact: true }).count(), 0);
+      assert.ok(await page.getByRole('button', { name: 'Save', exact: true }).isVisible());
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the one-file page from file:// says once that ?replay= needs a web server, and starts', { timeout: 60_000 }, async () => {
+    const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
+    try {
+      const page = await context.newPage();
+      page.setDefaultTimeout(timeout);
+      await page.goto(`${pathToFileURL(paths.singleFile).href}?replay=lessons/stop-at-100.keys`);
+      const note = page.locator('.note');
+      await note.filter({ hasText: 'needs the dive computer on a web server' }).waitFor();
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+      const notes = await note.allTextContents();
+      assert.equal(notes.length, 1, notes.join('\n'));
+      assert.match(notes[0], /^\?replay=lessons\/stop-at-100\.keys needs the dive computer on a web server: .* Load replays a key log from this computer\.$/);
     } finally {
       await context.close();
     }
@@ -258,7 +280,9 @@ describe('offline and installable', () => {
 });
 
 // A server of the site that gives `answers[path]` for some of its files: a status, 'garbage' (200
-// with bytes that are no program) or 'hang up' (the connection closed without an answer).
+// with bytes that are no program), 'html' (200 with a host's HTML page, as many send for a file
+// they do not have), 'cut' (200 with the first half of the file) or 'hang up' (the connection
+// closed without an answer).
 async function answeringServer(root, answers) {
   const files = await serve(root);
   const server = createServer((request, response) => {
@@ -268,6 +292,15 @@ async function answeringServer(root, answers) {
       request.socket.destroy();
     } else if (answer === 'garbage') {
       response.writeHead(200, { 'Content-Type': 'application/wasm' }).end('not a program');
+    } else if (answer === 'html') {
+      response.writeHead(200, { 'Content-Type': 'text/html' })
+        .end('<!doctype html><title>Not here</title><p>This page is not here.</p>');
+    } else if (answer === 'cut') {
+      fetch(files.url + path.slice(1)).then(async (fetched) => {
+        const bytes = Buffer.from(await fetched.arrayBuffer());
+        response.writeHead(200, { 'Content-Type': fetched.headers.get('Content-Type') ?? '' })
+          .end(bytes.subarray(0, bytes.length >> 1));
+      });
     } else if (typeof answer === 'number') {
       response.writeHead(answer).end();
     } else {
@@ -289,6 +322,34 @@ async function answeringServer(root, answers) {
 }
 
 describe('failures to load', () => {
+  test('until the first picture the page says that it loads, never blank', { timeout: 30_000 }, async () => {
+    const context = await browser().newContext({ viewport: { width: 640, height: 480 } });
+    const server = await serve(paths.site);
+    try {
+      const page = await context.newPage();
+      page.setDefaultTimeout(timeout);
+      // The program's file held back, as on a slow link, until the page has been looked at.
+      let release;
+      const held = new Promise((resolve) => {
+        release = resolve;
+      });
+      await page.route('**/index.wasm', async (route) => {
+        await held;
+        await route.continue();
+      });
+      await page.goto(server.url);
+      const loading = page.locator('#loading');
+      await loading.waitFor({ state: 'visible' });
+      assert.equal(await loading.textContent(), 'Loading the dive computer…');
+      release();
+      await expectPicture(page, []);
+      assert.equal(await loading.isVisible(), false);
+    } finally {
+      await context.close();
+      await server.close();
+    }
+  });
+
   const failures = [
     ['/index.wasm', 404, 'The dive computer could not load index.wasm: the server answered 404 Not Found.'],
     ['/index.wasm', 500, 'The dive computer could not load index.wasm: the server answered 500 Internal Server Error.'],
@@ -296,6 +357,8 @@ describe('failures to load', () => {
     ['/index.wasm', 'hang up', 'The dive computer could not load index.wasm: the server did not answer.'],
     ['/index.js', 404, 'The dive computer could not load index.js: the server answered 404 Not Found.'],
     ['/index.js', 403, 'The dive computer could not load index.js: the server answered 403 Forbidden.'],
+    ['/index.js', 'html', /^The dive computer could not load index\.js: it did not run \(.*SyntaxError.*\)\.$/],
+    ['/index.js', 'cut', /^The dive computer could not load index\.js: it did not run \(.*SyntaxError.*\)\.$/],
   ];
   for (const [path, answer, says] of failures) {
     test(`${path} answered ${answer} is said on the page`, { timeout: 30_000 }, async () => {
@@ -318,7 +381,10 @@ describe('failures to load', () => {
           assert.equal(text, says);
         }
         assert.ok(await message.isVisible());
-        assert.deepEqual(errors, []);
+        assert.equal(await page.locator('#loading').isVisible(), false);
+        // A script that did not run threw, and said so; nothing else did.
+        assert.deepEqual(errors.filter((error) => !(answer === 'html' || answer === 'cut') ||
+          !/SyntaxError|Unexpected/.test(error)), []);
       } finally {
         await context.close();
         await server.close();

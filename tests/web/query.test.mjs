@@ -6,12 +6,14 @@ import assert from 'node:assert/strict';
 import { cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { createRequire } from 'node:module';
 import { after, before, describe } from 'node:test';
 import {
   advance, expectPicture, paths, period_ms, sharedBrowser, test, withSite,
 } from './harness.mjs';
 
 const browser = sharedBrowser();
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 // A copy of the site with prepared dives in dives/: one that replays, and one that does not read.
 let root;
@@ -93,6 +95,40 @@ const cases = [
   ['?%00=%ff', 'names no option', []],
   ['?=&&=x', 'A part of the query names no option (\'=x\')', []],
 ];
+
+// The findings of axe-core on the page as it is now that are serious or critical.
+async function seriousFindings(page) {
+  await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return violations.filter(({ impact }) => impact === 'serious' || impact === 'critical')
+    .map(({ id, help, nodes }) => `${id}: ${help} (${nodes.map((node) => node.target).join(', ')})`);
+}
+
+describe('the page\'s help', () => {
+  for (const [width, height] of [[390, 844], [320, 480], [844, 390]]) {
+    test(`?help at ${width} x ${height}: wrapped to the window, reachable by the keyboard where it scrolls`, async () => {
+      await withSite(browser(), { root, query: '?help', context: { viewport: { width, height } } },
+        async ({ page }) => {
+          await page.locator('#message-text').filter({ hasText: 'Controls:' }).waitFor();
+          const box = await page.evaluate(() => {
+            const message = document.getElementById('message');
+            return { scrollWidth: message.scrollWidth, clientWidth: message.clientWidth,
+              scrolls: message.scrollHeight > message.clientHeight,
+              textRight: document.getElementById('message-text').getBoundingClientRect().right };
+          });
+          assert.ok(box.scrollWidth <= box.clientWidth && box.textRight <= width,
+            `the help is ${box.scrollWidth} px wide in ${box.clientWidth} (${JSON.stringify(box)})`);
+          assert.deepEqual(await seriousFindings(page), []);
+          await page.keyboard.press('Tab');
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'message');
+          if (box.scrolls) {
+            await page.keyboard.press('PageDown');
+            await page.waitForFunction(() => document.getElementById('message').scrollTop > 0);
+          }
+        });
+    });
+  }
+});
 
 describe('the query', () => {
   for (const [query, says, events] of cases) {

@@ -59,6 +59,8 @@ void PageFeatures::before_first_run() {
 void PageFeatures::before_sleep() {
   if (replay_noted_ && !kept_.replaying()) {
     replay_noted_ = false;
+    // The message that said a replay plays says so no longer.
+    drop_page_message(replay_note_);
     show_page_message("The replay is over; the keys are yours again.");
   }
 }
@@ -98,7 +100,8 @@ bool PageFeatures::take_address(bool started) {
 
 void PageFeatures::replay(CheckedKeyLog log, const std::string& what) {
   kept_.replay_in_next_run(std::move(log));
-  show_page_message(what + "; the keys are the log's until it is over.");
+  replay_note_ = what + "; the keys are the log's until it is over.";
+  show_page_message(replay_note_);
   replay_noted_ = true;
 }
 

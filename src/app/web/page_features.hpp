@@ -39,6 +39,7 @@ class PageFeatures final : public PageFront {
   RunsInMemory& kept_;
   PageRequests requests_;
   bool replay_noted_ = false;  // a message says that a replay plays
+  std::string replay_note_;    // that message
 };
 
 }  // namespace divesim

@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/web/browser_tab.hpp"
 #include "platform/web/page_calls.hpp"
@@ -18,6 +19,22 @@ const std::array<BrowserTab::Button, 5> BrowserTab::buttons = {{
     {"#turn-off", Key::right},
 }};
 
+namespace {
+
+// What divesim_control_has_focus answers for a focus inside a dialog.
+constexpr int in_dialog = 2;
+
+// The keys that stay with a focused control: those a button has a use for, and the modifiers
+// pressed on the way to them (Shift+Tab).
+bool stays_with_control(const BrowserKeyEvent& key) {
+  const std::string_view code = key.code;
+  return code == "Tab" || code == "Enter" || code == "NumpadEnter" || code == "Space" ||
+         code.starts_with("Shift") || code.starts_with("Control") || code.starts_with("Alt") ||
+         code.starts_with("Meta");
+}
+
+}  // namespace
+
 struct BrowserTab::Events {
   static BrowserKeyEvent event_of(const EmscriptenKeyboardEvent& event) {
     return {event.code,         event.key,         event.shiftKey != 0,
@@ -27,14 +44,18 @@ struct BrowserTab::Events {
   static EM_BOOL on_key_down(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
     auto& tab = *static_cast<BrowserTab*>(data);
     const BrowserKeyEvent key = event_of(*event);
-    // A control that Tab gave the focus takes the keys, as anywhere on the web: Enter and Space
-    // activate it. Escape gives them back to the dive.
-    if (divesim_control_has_focus() != 0) {
+    // A control that Tab gave the focus keeps the keys a control has a use for, as anywhere on
+    // the web: Tab moves on, Enter and Space activate it; a dialog (the lessons, the report)
+    // keeps every key. Escape gives the keys back to the dive. Every other key, the arrows
+    // above all, steers the dive while the focus stays where it is.
+    if (const int focus = divesim_control_has_focus(); focus != 0) {
       if (key.code == "Escape") {
         divesim_release_focus();
         return EM_TRUE;
       }
-      return EM_FALSE;
+      if (focus == in_dialog || stays_with_control(key)) {
+        return EM_FALSE;
+      }
     }
     if (tab.state_ == PageState::turned_off) {
       if (is_browser_key(key)) {
@@ -53,11 +74,13 @@ struct BrowserTab::Events {
   }
 
   static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
-    if (divesim_control_has_focus() != 0) {
+    const BrowserKeyEvent key = event_of(*event);
+    if (const int focus = divesim_control_has_focus();
+        focus == in_dialog || (focus != 0 && stays_with_control(key))) {
       return EM_FALSE;
     }
     auto& tab = *static_cast<BrowserTab*>(data);
-    const KeyOutcome outcome = tab.keyboard_.on_key_up(event_of(*event));
+    const KeyOutcome outcome = tab.keyboard_.on_key_up(key);
     divesim_wake_program();
     return outcome.prevent_default ? EM_TRUE : EM_FALSE;
   }

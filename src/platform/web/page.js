@@ -75,6 +75,29 @@ mergeInto(LibraryManager.library, {
         page.dropNote(toast.firstElementChild);
       }
       toast.hidden = false;
+      page.offerWholeNote(note);
+    },
+    // A message cut short at its third row shows whole when it is tapped or clicked, or given
+    // the focus by Tab and Enter or Space pressed.
+    offerWholeNote: (note) => {
+      if (note.scrollHeight <= note.clientHeight) {
+        return;
+      }
+      note.tabIndex = 0;
+      note.setAttribute('role', 'button');
+      note.setAttribute('aria-expanded', 'false');
+      note.title = 'Show the whole message';
+      const whole = () => {
+        note.classList.add('whole');
+        note.setAttribute('aria-expanded', 'true');
+      };
+      note.addEventListener('click', whole);
+      note.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' || event.key === ' ') {
+          event.preventDefault();
+          whole();
+        }
+      });
     },
     dropNote: (entry) => {
       clearTimeout(entry.timer);
@@ -209,16 +232,30 @@ mergeInto(LibraryManager.library, {
     divesimPage.showNote(UTF8ToString(text));
   },
 
+  divesim_drop_note__deps: ['$divesimPage'],
+  divesim_drop_note: function (text) {
+    const said = UTF8ToString(text);
+    for (const entry of [...document.getElementById('toast').children]) {
+      if (entry.querySelector('.note').textContent === said) {
+        divesimPage.dropNote(entry);
+      }
+    }
+  },
+
   divesim_say__deps: ['$divesimPage'],
   divesim_say: function (text, atOnce) {
     divesimPage.say(UTF8ToString(text), atOnce !== 0);
   },
 
   // A control has the focus when Tab gave it (a click leaves the focus where it was); Escape, or
-  // a click or tap on the picture, gives the keys back to the dive.
+  // a click or tap on the picture, gives the keys back to the dive. Answers 0 when no control has
+  // the focus, 1 for one of the page's controls and 2 for one inside a dialog.
   divesim_control_has_focus: function () {
     const focused = document.activeElement;
-    return focused && focused !== document.body && focused.id !== 'screen' ? 1 : 0;
+    if (!focused || focused === document.body || focused.id === 'screen') {
+      return 0;
+    }
+    return focused.closest('dialog') ? 2 : 1;
   },
   divesim_release_focus: function () {
     const dialog = document.activeElement.closest('dialog');
@@ -242,7 +279,13 @@ mergeInto(LibraryManager.library, {
   // The Lessons control: a dialog listing the site's prepared dives (lessons/index.json, made at
   // build time), read when it first opens; each is a link that opens the page replaying it,
   // index.html?replay=lessons/NAME.keys, and so a link for a course page too.
+  // Only the site, served by a web server, has lessons beside its page: the one-file page, and
+  // any page opened from a file, offer none.
   divesim_install_lessons: function () {
+    if (!window.divesimSiteHasLessons || location.protocol === 'file:') {
+      document.getElementById('lessons-button').hidden = true;
+      return;
+    }
     const dialog = document.getElementById('lessons');
     const list = document.getElementById('lesson-list');
     const index = 'lessons/index.json';
@@ -260,18 +303,42 @@ mergeInto(LibraryManager.library, {
       }
       list.dataset.loaded = 'yes';
     };
+    // The focus goes to the first lesson (to Close while there is none), and Tab and Shift+Tab
+    // go round the dialog's links and button, never out of it.
+    const focusFirst = () => {
+      const first = list.querySelector('a') ?? document.getElementById('lessons-close');
+      if (dialog.open) {
+        first.focus();
+      }
+    };
+    dialog.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab') {
+        return;
+      }
+      const stops = [...dialog.querySelectorAll('a[href], button')];
+      const at = stops.indexOf(document.activeElement);
+      const next = event.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) :
+        (at < 0 || at === stops.length - 1 ? 0 : at + 1);
+      event.preventDefault();
+      stops[next].focus();
+    });
     document.getElementById('lessons-button').addEventListener('click', () => {
       dialog.showModal();
       if (list.dataset.loaded === 'yes') {
+        focusFirst();
         return;
       }
       list.textContent = 'Loading the lessons…';
+      focusFirst();
       fetch(index).then((response) => {
         if (!response.ok) {
           throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
         }
         return response.json();
-      }).then(show, (error) => {
+      }).then((lessons) => {
+        show(lessons);
+        focusFirst();
+      }, (error) => {
         list.textContent = `There are no lessons here: ${index} could not be loaded (${error.message}).`;
       });
     });
@@ -507,6 +574,11 @@ mergeInto(LibraryManager.library, {
     if (!address || !relative || address.origin !== location.origin) {
       said(`?replay=${path} is refused: a page replays key logs of its own site, by a path such ` +
         'as lessons/deco.keys.');
+      return;
+    }
+    if (location.protocol === 'file:') {
+      said(`?replay=${path} needs the dive computer on a web server: a page opened from a file ` +
+        'cannot read other files. Load replays a key log from this computer.');
       return;
     }
     const name = path.split('/').pop() || path;

@@ -23,9 +23,16 @@ function divesimHttpStatus(response) {
   return `the server answered ${response.status} ${response.statusText}`.trim();
 }
 
-// A script of the page that did not load: what the server said of it.
+// A script of the page that did not load: what the server said of it. One that loaded but did
+// not run (a host's HTML page answered in its place, a file cut short) says so too, while the
+// page still loads: its error comes to the window, with the script's address.
 window.addEventListener('error', (event) => {
   const script = event.target;
+  if (script === window && event.filename && document.body.dataset.state === 'loading') {
+    const file = new URL(event.filename).pathname.split('/').pop();
+    divesimLoadFailed(file, `it did not run (${event.message})`);
+    return;
+  }
   if (!(script instanceof HTMLScriptElement) || !script.src) {
     return;
   }
@@ -46,11 +53,19 @@ const divesimQuery = {
 
 // What the program says before it runs (its help and version, a wrong query) shows on the page:
 // in the state `state` ('said' for what it prints, 'failed' for its complaints).
+// What it prints is a text to read, which may scroll: the box takes the focus from the keyboard
+// (Tab), and the arrows then scroll it.
 function divesimBeforeRunning(text, state) {
   const shown = document.body.dataset.state;
   if (shown === 'loading' || shown === 'said') {
     divesimMessage(`${document.getElementById('message-text').textContent}\n${text}`.trim());
     document.body.dataset.state = state;
+    const message = document.getElementById('message');
+    if (state === 'said') {
+      message.tabIndex = 0;
+      message.setAttribute('role', 'region');
+      message.setAttribute('aria-label', 'What the dive computer says');
+    }
   }
 }
 

@@ -31,3 +31,7 @@ if (navigator.serviceWorker) {
     console.warn(`The page works online only: ${error.message}`);
   });
 }
+
+// The site carries its lessons beside the page (lessons/index.json): the Lessons control lists
+// them.
+window.divesimSiteHasLessons = true;
