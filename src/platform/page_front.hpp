@@ -68,6 +68,9 @@ void run_platform_with_front(const Program& program, const PlatformOptions& opti
 void show_page_message(std::string_view text);
 // Takes away the message that shows `text` (as show_page_message showed it), if one does.
 void drop_page_message(std::string_view text);
+// Keeps `text`, the key log of the dive in progress, in the tab's session storage, where the
+// page finds it after a reload and asks whether to go on with it.
+void keep_dive_in_session(const std::string& text);
 // Offers `bytes` to download, as the file `file_name` of the MIME type `type`.
 void offer_page_download(std::string_view bytes, const char* file_name, const char* type);
 // The page's address after '#', empty when it has none.

@@ -42,7 +42,8 @@ describe('controls', () => {
     ['a desktop', {}],
     ['a touch screen', { hasTouch: true, isMobile: true }],
   ];
-  const shapes = [[100, 80], [200, 150], [333, 250], [360, 740], [800, 360], [640, 480], [1920, 1080]];
+  const shapes = [[100, 80], [200, 150], [333, 250], [360, 740], [800, 360], [844, 390],
+    [640, 480], [1920, 1080]];
   for (const [device, context] of devices) {
     test(`on ${device}, at every window shape a picture and every control on the screen`, { timeout: 60_000 }, async () => {
       await withSite(shared(), { context }, async ({ page }) => {
@@ -77,6 +78,27 @@ describe('controls', () => {
         await page.keyboard.press('ArrowLeft');
         await expectPicture(page, ['wait:space', 'wait:left']);
       });
+    });
+  }
+
+  for (const [device, context] of devices) {
+    test(`on ${device} in landscape, 844 x 390, the controls stand beside the picture, which takes the whole height`, { timeout: 30_000 }, async () => {
+      await withSite(shared(), { context: { ...context, viewport: { width: 844, height: 390 } } },
+        async ({ page }) => {
+          await expectPicture(page, []);
+          await expectControlsClear(page, 'at 844x390');
+          const shown = await page.evaluate(() => {
+            const box = (id) => document.getElementById(id).getBoundingClientRect();
+            return { picture: box('screen'), controls: box('controls'),
+              layout: document.getElementById('controls').dataset.layout };
+          });
+          assert.equal(shown.layout, 'beside', JSON.stringify(shown));
+          assert.ok(shown.picture.height === 390 && shown.picture.width === 520,
+            `a picture of ${shown.picture.width}x${shown.picture.height}`);
+          assert.ok(shown.controls.left >= shown.picture.right && shown.controls.bottom <= 390,
+            JSON.stringify(shown));
+          assert.deepEqual(await page.evaluate(unreachableControls), []);
+        });
     });
   }
 

@@ -157,6 +157,32 @@ describe('kept dives', () => {
     }
   });
 
+  test('after a reload the page offers to go on with the dive in progress, or to start afresh', async () => {
+    await withSite(browser(), {}, async ({ page }) => {
+      const events = await flyADive(page);
+      const question = page.locator('.toast-entry').filter({ hasText: 'Go on with the dive you were flying?' });
+      for (const [answer, shown] of [['Go on', events], ['Start afresh', []]]) {
+        await page.reload();
+        await question.waitFor({ state: 'visible' });
+        // Until it is answered the page is the fresh one, and a message more leaves it there.
+        await expectPicture(page, []);
+        await question.getByRole('button', { name: answer }).click();
+        assert.equal(await question.count(), 0);
+        await advance(page, 30 * period_ms);
+        await expectPicture(page, shown);
+        if (answer === 'Go on') {
+          await expectNote(page, 'Replaying the dive you were flying');
+          await expectNote(page, 'The replay is over');
+        }
+      }
+      // Started afresh, with no key yet: nothing is kept, and a reload asks nothing.
+      await page.reload();
+      await expectPicture(page, []);
+      await advance(page, 2 * period_ms);
+      assert.equal(await question.count(), 0);
+    });
+  });
+
   test('a link that does not decode is said on the page, which starts afresh', async () => {
     const links = [
       ['#1!!', 'cannot be shown: the link\'s key log is damaged: character 2, \'!\', cannot be in it'],

@@ -107,7 +107,9 @@ async function seriousFindings(page) {
 describe('the page\'s help', () => {
   for (const [width, height] of [[390, 844], [320, 480], [844, 390]]) {
     test(`?help at ${width} x ${height}: wrapped to the window, reachable by the keyboard where it scrolls`, async () => {
-      await withSite(browser(), { root, query: '?help', context: { viewport: { width, height } } },
+      // The page's own clock: axe-core waits on timers of its own.
+      await withSite(browser(), { root, query: '?help', realClock: true,
+        context: { viewport: { width, height } } },
         async ({ page }) => {
           await page.locator('#message-text').filter({ hasText: 'Controls:' }).waitFor();
           const box = await page.evaluate(() => {

@@ -57,6 +57,12 @@ void PageFeatures::before_first_run() {
 }
 
 void PageFeatures::before_sleep() {
+  // The dive in progress goes to the tab's session storage whenever a key has been added: a
+  // reload, a phone's rotation or Back then offers to go on with it.
+  if (const std::string& text = kept_.recorded_text(); text.size() != kept_in_session_) {
+    kept_in_session_ = text.size();
+    keep_dive_in_session(text);
+  }
   if (replay_noted_ && !kept_.replaying()) {
     replay_noted_ = false;
     // The message that said a replay plays says so no longer.

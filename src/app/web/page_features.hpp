@@ -4,6 +4,7 @@
 // start a new run to replay a dive.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,8 +39,9 @@ class PageFeatures final : public PageFront {
 
   RunsInMemory& kept_;
   PageRequests requests_;
-  bool replay_noted_ = false;  // a message says that a replay plays
-  std::string replay_note_;    // that message
+  bool replay_noted_ = false;        // a message says that a replay plays
+  std::string replay_note_;          // that message
+  std::size_t kept_in_session_ = 0;  // the size of the dive's key log in session storage
 };
 
 }  // namespace divesim

@@ -33,7 +33,7 @@ mergeInto(LibraryManager.library, {
       const page = divesimPage;
       const toast = document.getElementById('toast');
       if (text === '') {
-        for (const entry of [...toast.children]) {
+        for (const entry of [...toast.children].filter((shown) => !shown.dataset.question)) {
           page.dropNote(entry);
         }
         return;
@@ -71,8 +71,10 @@ mergeInto(LibraryManager.library, {
       entry.until = until;
       entry.timer = setTimeout(() => page.dropNote(entry), Math.max(0, until - Date.now()));
       toast.append(entry);
-      while (toast.children.length > page.notesShown) {
-        page.dropNote(toast.firstElementChild);
+      // The question of a kept dive stays until it is answered.
+      const notes = () => [...toast.children].filter((shown) => !shown.dataset.question);
+      while (notes().length > page.notesShown) {
+        page.dropNote(notes()[0]);
       }
       toast.hidden = false;
       page.offerWholeNote(note);
@@ -133,6 +135,66 @@ mergeInto(LibraryManager.library, {
       divesimPage.spokenAt = performance.now();
       document.getElementById('spoken').textContent = divesimPage.spokenText;
     },
+    // The dive in progress, kept in the tab's session storage as it goes (sessionKey): after a
+    // reload the page asks whether to go on with it, replaying it, or to start afresh. Until
+    // the question is answered, the kept dive stays as it was.
+    sessionKey: 'divesim-dive-in-progress',
+    asking: false,
+    keepInSession: (text) => {
+      if (divesimPage.asking) {
+        return;
+      }
+      try {
+        if (/\n(?:page|tick|pause) /.test(text)) {
+          sessionStorage.setItem(divesimPage.sessionKey, text);
+        } else {
+          sessionStorage.removeItem(divesimPage.sessionKey);
+        }
+      } catch {
+        // No session storage (a private window's, or full): the dive is not kept.
+      }
+    },
+    offerKeptDive: () => {
+      const page = divesimPage;
+      let text = null;
+      try {
+        text = sessionStorage.getItem(page.sessionKey);
+      } catch {
+        text = null;
+      }
+      if (!text) {
+        return;
+      }
+      page.asking = true;
+      const toast = document.getElementById('toast');
+      const entry = document.createElement('div');
+      entry.className = 'toast-entry';
+      const question = document.createElement('p');
+      question.className = 'note';
+      question.textContent = 'Go on with the dive you were flying?';
+      const answer = (label, goOn) => {
+        const button = document.createElement('button');
+        button.className = 'answer';
+        button.textContent = label;
+        button.addEventListener('mousedown', (event) => event.preventDefault());
+        button.addEventListener('click', () => {
+          page.asking = false;
+          page.dropNote(entry);
+          if (goOn) {
+            page.log = { name: 'the dive you were flying', bytes: new TextEncoder().encode(text) };
+          } else {
+            page.keepInSession('');
+          }
+          page.wake();
+        });
+        return button;
+      };
+      entry.append(question, answer('Go on', true), answer('Start afresh', false));
+      entry.timer = null;
+      entry.dataset.question = 'yes';
+      toast.prepend(entry);
+      toast.hidden = false;
+    },
     // Wakes the program if it sleeps; every event handler of the page ends with it.
     wake: () => {
       if (divesimPage.endSleep) {
@@ -189,7 +251,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // The size of the controls as a column (out[0], out[1]) and as a bar `pageWidth` wide (out[2],
-  // out[3]), in whole CSS pixels; zeros while they are not shown.
+  // out[3]), in whole CSS pixels; zeros while they are not shown. A column taller than the page
+  // is two columns side by side, if they are lower than the page.
   divesim_measure_controls: function (out, pageWidth) {
     const controls = document.getElementById('controls');
     const measure = (layout, width) => {
@@ -201,7 +264,17 @@ mergeInto(LibraryManager.library, {
       const box = controls.getBoundingClientRect();
       return [Math.ceil(box.width), Math.ceil(box.height)];
     };
-    const beside = measure('beside', '');
+    controls.dataset.columns = '1';
+    let beside = measure('beside', '');
+    if (beside[1] > window.innerHeight) {
+      controls.dataset.columns = '2';
+      const two = measure('beside', '');
+      if (two[1] <= window.innerHeight) {
+        beside = two;
+      } else {
+        controls.dataset.columns = '1';
+      }
+    }
     const below = measure('below', `${pageWidth}px`);
     HEAP32.set([...beside, ...below], out >> 2);
   },
@@ -549,6 +622,7 @@ mergeInto(LibraryManager.library, {
       divesimPage.newAddress = true;
       divesimPage.wake();
     });
+    divesimPage.offerKeptDive();
     // A click on a control leaves the focus where it was, so that no key reaches a button.
     for (const button of document.querySelectorAll('#controls button')) {
       button.addEventListener('mousedown', (event) => event.preventDefault());
@@ -592,6 +666,11 @@ mergeInto(LibraryManager.library, {
         new Uint8Array(buffer) };
       divesimPage.wake();
     }, (error) => said(`${path} cannot be replayed: ${error.message}.`));
+  },
+
+  divesim_keep_dive_in_session__deps: ['$divesimPage'],
+  divesim_keep_dive_in_session: function (text) {
+    divesimPage.keepInSession(UTF8ToString(text));
   },
 
   // Whether the page's address has changed since the last call.

@@ -51,6 +51,8 @@ void divesim_copy_address_fragment(char* out, int capacity);
 int divesim_take_new_address();
 
 void divesim_install_log_loading(int largest_size);
+// Keeps the dive in progress (its key log, empty for none) in the tab's session storage.
+void divesim_keep_dive_in_session(const char* text);
 void divesim_fetch_key_log(const char* path, int largest_size);
 int divesim_waiting_log_size();
 void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);

@@ -19,6 +19,10 @@ void drop_page_message(std::string_view text) {
   divesim_drop_note(page_message(text).c_str());
 }
 
+void keep_dive_in_session(const std::string& text) {
+  divesim_keep_dive_in_session(text.c_str());
+}
+
 void offer_page_download(std::string_view bytes, const char* file_name, const char* type) {
   divesim_download_text(bytes.data(), static_cast<int>(bytes.size()), file_name, type);
 }
