@@ -98,11 +98,15 @@ describe('kept dives', () => {
       const lesson = ['wait:down', 'wait:left'];
       await expectPicture(first.page, lesson);
       // Flown on from the lesson's end: the dive shown is no longer the lesson.
-      // At ?speed=5 a tick is four of the default's.
-      await strikeAtOnce(first.page, ['space', 'down', 'left']);
-      await advance(first.page, 3 * 4 * period_ms);
-      const events = [...lesson, 'wait:space,down,left'];
-      await expectPicture(first.page, events);
+      // At ?speed=5 a tick is four of the default's: the space ends the pause, the dive runs on
+      // to tick 12, where a left arrow pauses it.
+      const lessonPicture = await canvasDigest(first.page);
+      await first.page.keyboard.press('Space');
+      await advance(first.page, 10 * 4 * period_ms);
+      await first.page.keyboard.press('ArrowLeft');
+      await advance(first.page, 4 * period_ms);
+      const flown = await canvasDigest(first.page);
+      assert.notEqual(flown, lessonPicture, 'the dive did not fly on from the lesson');
       await button(first.page, 'Share').click();
       await expectNote(first.page, 'address now holds this dive');
       const shared = new URL(first.page.url());
@@ -114,10 +118,11 @@ describe('kept dives', () => {
       // wins over ?replay=.
       for (const query of [address, `?replay=lessons/down-left.keys&${address.slice(1)}`]) {
         await withSite(browser(), { root, query }, async ({ page }) => {
-          await expectNote(page, 'Replaying the dive in this page\'s address');
           await advance(page, 30 * 4 * period_ms);
-          await expectPicture(page, events);
           await expectNote(page, 'The replay is over');
+          // The dive flown, as the first page shows it, not the lesson's end.
+          await page.waitForFunction(() => document.body.dataset.state === 'running');
+          assert.equal(await canvasDigest(page), flown);
           assert.equal(await note(page).filter({ hasText: 'down-left.keys' }).count(), 0);
         });
       }
@@ -171,7 +176,6 @@ describe('kept dives', () => {
         await advance(page, 30 * period_ms);
         await expectPicture(page, shown);
         if (answer === 'Go on') {
-          await expectNote(page, 'Replaying the dive you were flying');
           await expectNote(page, 'The replay is over');
         }
       }

@@ -117,7 +117,7 @@ describe('messages', () => {
 
   test('a long message on a phone wraps in at most three rows, with an ellipsis, and a tap shows it whole', { timeout: 30_000 }, async () => {
     // A log of a long name with blanks in it, missing: the message is about 150 characters.
-    const name = Array(12).fill('the class notes').join(' ');
+    const name = Array(8).fill('the class notes').join(' ');
     await withSite(browser(), { query: `?replay=${encodeURIComponent(name)}.keys`,
       context: { viewport: { width: 320, height: 568 }, hasTouch: true } }, async ({ page }) => {
       const note = page.locator('.note').filter({ hasText: 'cannot be replayed' });
