@@ -118,6 +118,8 @@ describe('kept dives', () => {
       // wins over ?replay=.
       for (const query of [address, `?replay=lessons/down-left.keys&${address.slice(1)}`]) {
         await withSite(browser(), { root, query }, async ({ page }) => {
+          // The replay has begun (its keys take ticks, which wait for the clock).
+          await expectNote(page, 'Replaying the dive in this page\'s address');
           await advance(page, 30 * 4 * period_ms);
           await expectNote(page, 'The replay is over');
           // The dive flown, as the first page shows it, not the lesson's end.
@@ -139,7 +141,8 @@ describe('kept dives', () => {
       await writeFile(join(root, 'lessons', 'titled.keys'),
         `divesim-key-log 1\n${heading}# Not the heading.\npage 1 down\npage 2 left\n`);
       await withSite(browser(), { root, query: '?repl=lessons/titled.keys' }, async ({ page }) => {
-        await expectNote(page, 'The replay is over');
+        // The end of a lesson is said as such.
+        await expectNote(page, 'The lesson is over: any key flies on from here.');
         await expectPicture(page, ['wait:down', 'wait:left']);
         const saved = await save(page);
         assert.ok(saved.text.startsWith(`divesim-key-log 1\n${heading}`), saved.text);

@@ -10,6 +10,7 @@
 #include "base/fault.hpp"
 #include "files/message_text.hpp"
 #include "lessons/lessons.hpp"
+#include "replay/steered_replay.hpp"
 
 namespace divesim {
 namespace {
@@ -67,7 +68,9 @@ void PageFeatures::before_sleep() {
     replay_noted_ = false;
     // The message that said a replay plays says so no longer.
     drop_page_message(replay_note_);
-    show_page_message("The replay is over; the keys are yours again.");
+    // A lesson ends in the pause where the class looks at its last picture: say so.
+    show_page_message(replaying_lesson_ ? std::string(lesson_over_text)
+                                        : "The replay is over; the keys are yours again.");
   }
 }
 
@@ -80,8 +83,11 @@ bool PageFeatures::file_handed(HandedFile file) {
     CheckedKeyLog log = read_handed_log(file);
     // A lesson's heading goes with the run that replays it: Save keeps it, and Plot and Report
     // are headed by the lesson's title.
-    kept_.head_next_run(file.bytes ? lesson_heading_text(*file.bytes) : std::string());
+    std::string heading = file.bytes ? lesson_heading_text(*file.bytes) : std::string();
+    const bool lesson = !heading.empty();
+    kept_.head_next_run(std::move(heading));
     replay(std::move(log), "Replaying " + escaped_file_name(file.name));
+    replaying_lesson_ = lesson;
   } catch (const Fault& fault) {
     show_page_message(fault.message());
     return false;
@@ -106,6 +112,7 @@ bool PageFeatures::take_address(bool started) {
 
 void PageFeatures::replay(CheckedKeyLog log, const std::string& what) {
   kept_.replay_in_next_run(std::move(log));
+  replaying_lesson_ = false;
   replay_note_ = what + "; the keys are the log's until it is over.";
   show_page_message(replay_note_);
   replay_noted_ = true;

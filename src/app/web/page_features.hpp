@@ -41,6 +41,7 @@ class PageFeatures final : public PageFront {
   PageRequests requests_;
   bool replay_noted_ = false;        // a message says that a replay plays
   std::string replay_note_;          // that message
+  bool replaying_lesson_ = false;    // what replays is a lesson (its log has a heading)
   std::size_t kept_in_session_ = 0;  // the size of the dive's key log in session storage
 };
 
