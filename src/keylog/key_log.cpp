@@ -195,8 +195,9 @@ std::optional<Caption> read_caption_line(std::string_view line, std::size_t numb
   const std::string_view tick_text = without_blanks(rest.substr(0, colon));
   const auto tick = whole_number(tick_text);
   if (!tick || *tick < 1 || *tick > key_log_max_tick) {
-    throw fault(quoted_for_message(tick_text) + " is no caption's tick: a whole number from 1 to " +
-                std::to_string(key_log_max_tick) + " is");
+    throw fault("there is no caption tick " + quoted_for_message(tick_text) +
+                ": a caption's tick is a whole number from 1 to " +
+                std::to_string(key_log_max_tick));
   }
   const std::string_view text = without_blanks(rest.substr(colon + 1));
   if (const auto what = caption_text_fault(text)) {

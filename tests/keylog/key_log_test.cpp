@@ -338,13 +338,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "a caption line reads '# caption tick N: TEXT'; this one has no ':' "
                        "after its tick"}},
         MalformedCase{std::string(header) + "# caption tick 0: text\n",
-                      {2, "'0' is no caption's tick: a whole number from 1 to 100000000 is"}},
+                      {2,
+                       "there is no caption tick '0': a caption's tick is a whole number from 1 "
+                       "to 100000000"}},
         MalformedCase{std::string(header) + "# caption tick 100000001: text\n",
                       {2,
-                       "'100000001' is no caption's tick: a whole number from 1 to 100000000 "
-                       "is"}},
+                       "there is no caption tick '100000001': a caption's tick is a whole number "
+                       "from 1 to 100000000"}},
         MalformedCase{std::string(header) + "# caption tick : text\n",
-                      {2, "'' is no caption's tick: a whole number from 1 to 100000000 is"}},
+                      {2,
+                       "there is no caption tick '': a caption's tick is a whole number from 1 to "
+                       "100000000"}},
         MalformedCase{std::string(header) + "# caption tick 5:   \n",
                       {2, "a caption needs a text after its tick"}},
         MalformedCase{
