@@ -54,16 +54,15 @@ bool faults(Read&& read, std::string_view input, std::string_view place = {}) {
 }
 
 // A log read from somewhere: written out and read back it stays the same log, captions and all;
-// sent through a link and back, the same keys with the same verdict on them.
+// sent through a link and back, the same keys and captions with the same verdict on them.
 void check_round_trips(const divesim::KeyLog& log, std::string_view input) {
   divesim::KeyLog again;
   if (faults([&] { again = divesim::parse_key_log(divesim::key_log_text(log)); }, input) ||
       !(again == log)) {
     fail("the written log does not read back the same", input);
   }
-  // A link carries the keys alone, not the captions: it is checked against the keys alone.
-  divesim::KeyLog keys = log;
-  keys.captions.clear();
+  // A link carries the keys and the captions (version 3 when there are captions).
+  const divesim::KeyLog& keys = log;
   divesim::CheckedKeyLog checked;
   divesim::CheckedKeyLog linked;
   const std::string link = divesim::encode_key_log_for_link(log);

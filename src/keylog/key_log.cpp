@@ -140,7 +140,8 @@ std::string_view without_blanks(std::string_view text) {
   return text;
 }
 
-// What is wrong with a caption's text, or nothing.
+}  // namespace
+
 std::optional<std::string> caption_text_fault(std::string_view text) {
   if (text.empty()) {
     return "a caption needs a text after its tick";
@@ -163,8 +164,6 @@ std::optional<std::string> caption_text_fault(std::string_view text) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<Caption> read_caption_line(std::string_view line, std::size_t number,
                                          const LogOrigin& origin) {

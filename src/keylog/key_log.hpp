@@ -225,6 +225,10 @@ class KeyLogParser {
   std::optional<KeyPlace> previous_;
 };
 
+// What is wrong with a caption's text, or nothing: it is empty, holds a character that is not
+// printable UTF-8, or has more than caption_longest characters.
+std::optional<std::string> caption_text_fault(std::string_view text);
+
 // The caption on `line` (its line end gone), nothing when the line does not begin
 // caption_prefix (blanks before it allowed); throws what is wrong with it as `origin` names
 // line `number`.

@@ -135,10 +135,7 @@ Bytes from_base64url(std::string_view text) {
   return result;
 }
 
-}  // namespace
-
-std::string encode_key_log_for_link(const KeyLog& log) {
-  std::vector<std::uint8_t> bytes;
+void append_event_bytes(std::vector<std::uint8_t>& bytes, const KeyLog& log) {
   std::uint64_t previous = 0;
   for (const KeyEvent& event : log.events) {
     std::uint8_t key = 0;
@@ -154,8 +151,105 @@ std::string encode_key_log_for_link(const KeyLog& log) {
     bytes.push_back(key);
     previous = index;
   }
+}
+
+void append_caption_bytes(std::vector<std::uint8_t>& bytes, const KeyLog& log) {
+  append_leb128(bytes, log.captions.size());
+  std::uint64_t previous = 0;
+  for (const Caption& caption : log.captions) {
+    append_leb128(bytes, caption.tick - previous);
+    append_leb128(bytes, caption.text.size());
+    bytes.insert(bytes.end(), caption.text.begin(), caption.text.end());
+    previous = caption.tick;
+  }
+}
+
+// Reads an unsigned LEB128 number at `at`, of at most seven groups of seven bits; nothing when
+// the bytes end first or the number is longer.
+struct Number {
+  std::uint64_t value = 0;
+  bool cut_short = false;
+  bool too_long = false;
+};
+
+Number read_leb128(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  Number number;
+  unsigned shift = 0;
+  bool more = true;
+  while (more) {
+    if (at == bytes.size()) {
+      number.cut_short = true;
+      return number;
+    }
+    const std::uint8_t byte = bytes[at++];
+    // Seven groups of seven bits hold far more than any place; a longer number could only
+    // overflow.
+    if (shift > 42) {
+      number.too_long = true;
+      return number;
+    }
+    number.value |= static_cast<std::uint64_t>(byte & 0x7FU) << shift;
+    shift += 7;
+    more = (byte & 0x80U) != 0;
+  }
+  return number;
+}
+
+// The captions of a link of version 3, which stand before its events; `at` is left after them.
+std::vector<Caption> read_captions(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
+  const auto damaged = [](std::size_t number, const std::string& what) {
+    return fault(0, "the link's caption " + std::to_string(number) + " is damaged: " + what);
+  };
+  const Number count = read_leb128(bytes, at);
+  if (count.cut_short) {
+    throw fault(0, "the link's captions are cut short");
+  }
+  // Each caption takes at least three bytes of the link.
+  if (count.too_long || count.value > (bytes.size() - at) / 3) {
+    throw fault(0, "the link's captions are damaged: it cannot hold " +
+                       std::to_string(count.value) + " of them");
+  }
+  std::vector<Caption> captions;
+  std::uint64_t tick = 0;
+  for (std::uint64_t number = 1; number <= count.value; ++number) {
+    const Number step = read_leb128(bytes, at);
+    const Number size = step.cut_short ? step : read_leb128(bytes, at);
+    if (size.cut_short || size.value > bytes.size() - at) {
+      throw damaged(number, "it is cut short");
+    }
+    if (step.too_long || size.too_long || step.value > key_log_max_tick - tick) {
+      throw damaged(number, "its tick lies beyond any dive");
+    }
+    if (tick + step.value == 0) {
+      throw damaged(number, "its tick is 0, and captions begin at tick 1");
+    }
+    tick += step.value;
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    std::string text(begin, begin + static_cast<std::ptrdiff_t>(size.value));
+    at += size.value;
+    if (const auto what = caption_text_fault(text)) {
+      throw damaged(number, *what);
+    }
+    if (text.front() == ' ' || text.back() == ' ') {
+      throw damaged(number, "its text begins or ends with a blank");
+    }
+    captions.push_back({tick, std::move(text), 0});
+  }
+  return captions;
+}
+
+}  // namespace
+
+std::string encode_key_log_for_link(const KeyLog& log) {
+  std::vector<std::uint8_t> bytes;
+  if (!log.captions.empty()) {
+    append_caption_bytes(bytes, log);
+  }
+  append_event_bytes(bytes, log);
   append_checksum(bytes);
-  return std::string(1, link_encoding_version) + to_base64url(bytes);
+  return std::string(1, log.captions.empty() ? link_encoding_version
+                                             : link_encoding_version_with_captions) +
+         to_base64url(bytes);
 }
 
 CheckedKeyLog decode_key_log_from_link(std::string_view text) {
@@ -163,9 +257,10 @@ CheckedKeyLog decode_key_log_from_link(std::string_view text) {
     throw fault(0, "the link holds no key log");
   }
   const char version = text.front();
-  if (version != '1' && version != link_encoding_version) {
+  if (version != '1' && version != link_encoding_version &&
+      version != link_encoding_version_with_captions) {
     throw fault(0, "the link's key log is of version " + quoted_for_message(text.substr(0, 1)) +
-                       ", which is not known; this divesim reads versions 1 and 2");
+                       ", which is not known; this divesim reads versions 1, 2 and 3");
   }
   Bytes decoded = from_base64url(text.substr(1));
   if (decoded.bad_at && version != '1') {
@@ -185,31 +280,21 @@ CheckedKeyLog decode_key_log_from_link(std::string_view text) {
   const std::vector<std::uint8_t>& bytes = decoded.bytes;
   const std::vector<NamedKey>& keys = named_keys();
   KeyLog log;
-  std::uint64_t index = 0;
   std::size_t at = 0;
+  if (version == link_encoding_version_with_captions) {
+    log.captions = read_captions(bytes, at);
+  }
+  std::uint64_t index = 0;
   while (at < bytes.size()) {
     const std::size_t number = log.events.size() + 1;
-    std::uint64_t step = 0;
-    unsigned shift = 0;
-    bool more = true;
-    while (more) {
-      if (at == bytes.size()) {
-        throw fault(number, "the link's key log is cut short");
-      }
-      const std::uint8_t byte = bytes[at++];
-      // Seven groups of seven bits hold far more than any place; a longer number could only
-      // overflow.
-      if (shift > 42) {
-        throw fault(number, "the link's key log is damaged: a place lies beyond any dive");
-      }
-      step |= static_cast<std::uint64_t>(byte & 0x7FU) << shift;
-      shift += 7;
-      more = (byte & 0x80U) != 0;
+    const Number step = read_leb128(bytes, at);
+    if (step.cut_short) {
+      throw fault(number, "the link's key log is cut short");
     }
-    if (step > 2 * key_log_max_tick + 1 - index) {
+    if (step.too_long || step.value > 2 * key_log_max_tick + 1 - index) {
       throw fault(number, "the link's key log is damaged: a place lies beyond any dive");
     }
-    index += step;
+    index += step.value;
     if (at == bytes.size()) {
       throw fault(number, "the link's key log is cut short");
     }

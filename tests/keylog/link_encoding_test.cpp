@@ -132,6 +132,142 @@ TEST(LinkEncoding, AHeldKeyCostsUnderThreeCharactersAPress) {
   EXPECT_LE(encode_key_log_for_link(log).size(), 2700U);
 }
 
+// A log that comes to rest at tick 100 with captions at ticks 1, 40 (two) and 100.
+KeyLog captioned_log() {
+  KeyLog log{{{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), " ", 0}}};
+  for (std::uint64_t tick = 1; tick <= 99; tick += 7) {
+    log.events.push_back({KeyPlace::tick(tick), scan(80), 0});
+  }
+  log.events.push_back({KeyPlace::tick(100), scan(75), 0});
+  log.captions = {{1, "Down we go.", 0},
+                  {40, "The 5-minute bucket fills \xE2\x80\x94 fast.", 0},
+                  {40, "Two at one tick: shown together.", 0},
+                  {100, "Paused at the bottom.", 0}};
+  return log;
+}
+
+TEST(LinkEncoding, CaptionsTravelInVersionThree) {
+  const KeyLog log = captioned_log();
+  const std::string link = encode_key_log_for_link(log);
+  ASSERT_EQ(link.front(), '3');
+  const CheckedKeyLog decoded = decode_key_log_from_link(link);
+  EXPECT_EQ(decoded.log, log);
+  // The saved log of what a link replays is the log it was made from, captions and all.
+  EXPECT_EQ(key_log_text(decoded.log), key_log_text(log));
+  // The events are those of the same log without captions, which is still written as version 2.
+  KeyLog bare = log;
+  bare.captions.clear();
+  const std::string bare_link = encode_key_log_for_link(bare);
+  EXPECT_EQ(bare_link.front(), '2');
+  EXPECT_EQ(decode_key_log_from_link(bare_link).log, bare);
+  EXPECT_EQ(decode_key_log_from_link(link).log.events, bare.events);
+}
+
+// A caption of one tick with a text of `size` characters, each `character`.
+KeyLog with_caption_of(std::size_t size, std::string_view character) {
+  KeyLog log{
+      {{KeyPlace::page(1), " ", 0}, {KeyPlace::page(2), " ", 0}, {KeyPlace::tick(5), scan(75), 0}}};
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += character;
+  }
+  log.captions = {{5, text, 0}};
+  return log;
+}
+
+TEST(LinkEncoding, ACaptionHasAtMostItsLongestText) {
+  for (const std::string_view character : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x90\xA0"}) {
+    const KeyLog longest = with_caption_of(caption_longest, character);
+    EXPECT_EQ(decode_key_log_from_link(encode_key_log_for_link(longest)).log, longest);
+    EXPECT_EQ(link_fault(encode_key_log_for_link(with_caption_of(caption_longest + 1, character))),
+              (testing::LogFault{0,
+                                 "the link's caption 1 is damaged: a caption of 301 characters; "
+                                 "one may have at most 300"}));
+  }
+}
+
+// A link of version 3 with these bytes, its checksum made for them: what a link says when made
+// by hand, or by a program that writes it wrong.
+std::string version_three_link(std::vector<std::uint8_t> bytes) {
+  // The CRC-32 of zlib and PNG, as the encoder appends it.
+  std::uint32_t crc = 0xFFFFFFFFU;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+  }
+  crc = ~crc;
+  for (const unsigned shift : {24U, 16U, 8U, 0U}) {
+    bytes.push_back(static_cast<std::uint8_t>((crc >> shift) & 0xFFU));
+  }
+  constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string text = "3";
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const std::uint8_t byte : bytes) {
+    bits = (bits << 8U) | byte;
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      text += alphabet[(bits >> static_cast<unsigned>(count)) & 0x3FU];
+    }
+  }
+  if (count > 0) {
+    text += alphabet[(bits << static_cast<unsigned>(6 - count)) & 0x3FU];
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> then(std::vector<std::uint8_t> bytes,
+                               const std::vector<std::uint8_t>& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return bytes;
+}
+
+TEST(LinkEncoding, ABadCaptionInALinkIsRefused) {
+  const KeyLog log = with_caption_of(1, "x");
+  // page 1 space (step 0, byte 1), page 2 space (step 1, byte 1), tick 5 left (step 9).
+  const auto left = index_of_key_text(scan(75));
+  ASSERT_TRUE(left.has_value());
+  const std::vector<std::uint8_t> keys = {0x00, 0x01, 0x01,
+                                          0x01, 0x09, static_cast<std::uint8_t>(*left + 1)};
+  // By hand, the caption "x" at tick 5 reads as the encoder writes it.
+  EXPECT_EQ(version_three_link(then({0x01, 0x05, 0x01, 'x'}, keys)), encode_key_log_for_link(log));
+  const auto damaged = [](std::size_t number, const std::string& what) {
+    return testing::LogFault{
+        0, "the link's caption " + std::to_string(number) + " is damaged: " + what};
+  };
+  const std::vector<std::pair<std::vector<std::uint8_t>, testing::LogFault>> cases = {
+      {{}, {0, "the link's captions are cut short"}},
+      {then({0x05, 0x05, 0x01, 'x'}, keys),
+       {0, "the link's captions are damaged: it cannot hold 5 of them"}},
+      {{0x01, 0x05}, {0, "the link's captions are damaged: it cannot hold 1 of them"}},
+      {{0x01, 0x05, 0x03, 'x'}, damaged(1, "it is cut short")},
+      {then({0x01, 0x00, 0x01, 'x'}, keys),
+       damaged(1, "its tick is 0, and captions begin at tick 1")},
+      {then({0x01, 0x81, 0xC2, 0xD7, 0x2F, 0x01, 'x'}, keys),
+       damaged(1, "its tick lies beyond any dive")},  // 100000001
+      {then({0x01, 0x05, 0x00}, keys), damaged(1, "a caption needs a text after its tick")},
+      {then({0x01, 0x05, 0x02, 'x', '\n'}, keys),
+       damaged(1, "a caption's text is printable UTF-8, with no control character: not '\\x0A'")},
+      {then({0x01, 0x05, 0x02, 'x', ' '}, keys),
+       damaged(1, "its text begins or ends with a blank")},
+      {then({0x01, 0x05, 0x02, 0xC3, 'x'}, keys),
+       damaged(1, "a caption's text is printable UTF-8, with no control character: not '\\xC3'")},
+      {then({0x02, 0x05, 0x01, 'x', 0x01, 0x01, 'y'}, keys),
+       {0, "the caption of tick 6 lies beyond the log, whose last tick is 5"}},
+  };
+  for (const auto& [bytes, fault] : cases) {
+    EXPECT_EQ(link_fault(version_three_link(bytes)), fault) << version_three_link(bytes);
+  }
+  // A version 3 link changed on its way says it is damaged, as a version 2 link does.
+  std::string link = encode_key_log_for_link(log);
+  link[3] = link[3] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(link_fault(link), (testing::LogFault{0, "this link is damaged"}));
+}
+
 struct BadLink {
   std::string text;
   testing::LogFault fault;
@@ -149,10 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadLinkTest,
     ::testing::Values(
         BadLink{"", {0, "the link holds no key log"}},
-        BadLink{"3AAEB",
+        BadLink{"4AAEB",
                 {0,
-                 "the link's key log is of version '3', which is not known; this divesim reads "
-                 "versions 1 and 2"}},
+                 "the link's key log is of version '4', which is not known; this divesim reads "
+                 "versions 1, 2 and 3"}},
         BadLink{"1AAE=", {0, "the link's key log is damaged: character 5, '=', cannot be in it"}},
         BadLink{"1AA+B", {0, "the link's key log is damaged: character 4, '+', cannot be in it"}},
         BadLink{"1AAEBA", {0, "the link's key log is cut short"}},
