@@ -217,6 +217,26 @@ describe('keys', () => {
     });
   });
 
+  test('the live region says the pause when it begins and when it ends', async () => {
+    await withSite(browser(), {}, async ({ page }) => {
+      const spoken = () => page.locator('#spoken').textContent();
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Space');
+      await advance(page, 4 * period_ms);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, 2 * period_ms);
+      await page.waitForFunction(() => document.getElementById('spoken').textContent
+        .endsWith(' Paused.'));
+      assert.match(await spoken(), /^0 depth in ft\. 0 minutes since start of dive\. .* Paused\.$/);
+      await page.keyboard.press('Space');
+      await advance(page, period_ms);
+      await page.waitForFunction(() => document.getElementById('spoken').textContent
+        .startsWith('Going on. '));
+      assert.match(await spoken(), /^Going on\. 0 depth in ft\. 0 minutes since start of dive\./);
+    });
+  });
+
   test('the browser keeps its keys: every one with Ctrl, Alt or Meta, F1 to F10 and F12', async () => {
     // [what, KeyboardEvent fields]
     const browserKeys = [

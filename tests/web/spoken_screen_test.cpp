@@ -24,9 +24,9 @@ using Said = std::pair<std::string, Urgency>;
 class SpokenScreenTest : public PrintedScreenTest {
  protected:
   // What the spoken screen said when presented the screen as it is now.
-  std::vector<Said> present() {
+  std::vector<Said> present(bool paused = false) {
     said_.clear();
-    spoken_.present(screen_, false);
+    spoken_.present(screen_, paused);
     return said_;
   }
   void status_rows(const std::string& depth, const std::string& minutes) {
@@ -81,6 +81,27 @@ TEST_F(SpokenScreenTest, TheStatusRowsAtOnceForADepthWhenDueForTheMinutes) {
   EXPECT_EQ(present(), (std::vector<Said>{{"2 depth in ft. 1 minutes since start of dive. 22 "
                                            "minutes remaining at depth.",
                                            Urgency::at_once}}));
+}
+
+// The pause is said when it begins and when it ends, at once, with the status rows as they are
+// then; a pause that goes on says nothing more.
+TEST_F(SpokenScreenTest, ThePauseIsSaidWhenItBeginsAndEnds) {
+  console_.set_text_viewport(22, 25);
+  status_rows(" 4 ", " 1 ");
+  present();
+  const std::string rows =
+      "4 depth in ft. 2 minutes since start of dive. 22 minutes remaining at "
+      "depth.";
+  status_rows(" 4 ", " 2 ");
+  EXPECT_EQ(present(true), (std::vector<Said>{{rows + " Paused.", Urgency::at_once}}));
+  EXPECT_EQ(present(true), std::vector<Said>{});
+  EXPECT_EQ(present(false), (std::vector<Said>{{"Going on. " + rows, Urgency::at_once}}));
+  EXPECT_EQ(present(false), std::vector<Said>{});
+  // The minutes go by after it as before.
+  status_rows(" 4 ", " 3 ");
+  EXPECT_EQ(present(), (std::vector<Said>{{"4 depth in ft. 3 minutes since start of dive. 22 "
+                                           "minutes remaining at depth.",
+                                           Urgency::when_due}}));
 }
 
 }  // namespace

@@ -15,6 +15,20 @@ void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
   // After the dive display's layout the text viewport is the status rows and the line below
   // them; before it, the pages use the whole screen.
   const bool in_dive = console_.viewport_top() == status_first_row;
+  // The dive's pause begins or ends: said at once, with the status rows as they are then.
+  if (in_dive && in_dive_ && read_ && paused != paused_) {
+    paused_ = paused;
+    text_ = screen_text(screen, status_first_row, status_last_row, TextRows::sentences);
+    depth_ = screen_text(screen, depth_row, depth_row, TextRows::sentences);
+    const auto offset =
+        static_cast<std::size_t>(status_first_row - 1) * row_px * GraphicsScreen::width_px;
+    const auto count = static_cast<std::size_t>(status_last_row - status_first_row + 1) * row_px *
+                       GraphicsScreen::width_px;
+    std::copy_n(std::span(screen.pixels()).subspan(offset, count).begin(), count, pixels_.begin());
+    say_(paused ? text_ + " Paused." : "Going on. " + text_, Urgency::at_once);
+    return;
+  }
+  paused_ = in_dive && paused;
   const int first = in_dive ? status_first_row : 1;
   const int last = in_dive ? status_last_row : TextConsole::grid_rows;
   const auto offset = static_cast<std::size_t>(first - 1) * row_px * GraphicsScreen::width_px;

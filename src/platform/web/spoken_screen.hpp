@@ -46,8 +46,9 @@ class SpokenScreen final : public PictureDisplay {
   const TextConsole& console_;
   Say say_;
   bool in_dive_ = false;
-  bool read_ = false;  // something has been read since the start
-  Rows pixels_{};      // the pixels of the rows read last, from their first row on
+  bool read_ = false;    // something has been read since the start
+  bool paused_ = false;  // the dive is in its pause, as last said
+  Rows pixels_{};        // the pixels of the rows read last, from their first row on
   std::string text_;
   std::string depth_;
 };

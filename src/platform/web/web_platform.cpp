@@ -58,7 +58,7 @@ void run_in_tab(const Program& program, const PlatformOptions& options, PageFron
     });
     // The hooks of a replay or a recorder run before this one: the wait may be over already.
     console.set_wait_hook([&tab, &display, &screen, &console] {
-      display.present(screen, false);
+      display.present(screen, console.wait_kind() == WaitKind::pause);
       while (!console.key_queue().wait_is_over()) {
         tab.sleep(-1.0);
       }
