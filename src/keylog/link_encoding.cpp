@@ -197,7 +197,7 @@ Number read_leb128(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
 
 // The captions of a link of version 3, which stand before its events; `at` is left after them.
 std::vector<Caption> read_captions(const std::vector<std::uint8_t>& bytes, std::size_t& at) {
-  const auto damaged = [](std::size_t number, const std::string& what) {
+  const auto damaged = [](std::uint64_t number, const std::string& what) {
     return fault(0, "the link's caption " + std::to_string(number) + " is damaged: " + what);
   };
   const Number count = read_leb128(bytes, at);
@@ -226,7 +226,7 @@ std::vector<Caption> read_captions(const std::vector<std::uint8_t>& bytes, std::
     tick += step.value;
     const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
     std::string text(begin, begin + static_cast<std::ptrdiff_t>(size.value));
-    at += size.value;
+    at += static_cast<std::size_t>(size.value);
     if (const auto what = caption_text_fault(text)) {
       throw damaged(number, *what);
     }
