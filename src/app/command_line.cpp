@@ -239,6 +239,10 @@ std::optional<std::string> mode_fault(const ProgramOptions& options, const Given
     if (!one_dive.empty()) {
       return "--compare does not go with " + one_dive + ", which shows one dive";
     }
+    // Standard input holds one log: the first dive read would leave the second nothing.
+    if (options.compare_path == "-" && options.replay_path == "-") {
+      return std::string("--replay and --compare cannot both read standard input ('-')");
+    }
   }
   if (options.at_tick && outputs.empty()) {
     return "--at-tick goes with --screenshot, --data, --plot or --report";

@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
             {.replay_path = "d", .data_path = "-", .plot_path = "p.svg", .units = Units::metric}},
         GoodCase{{"--replay", "a", "--plot", "p.svg", "--compare", "b"},
                  {.replay_path = "a", .plot_path = "p.svg", .compare_path = "b"}},
+        // Either dive, but not both, may come from standard input.
+        GoodCase{{"--replay", "-", "--plot", "p.svg", "--compare", "b"},
+                 {.replay_path = "-", .plot_path = "p.svg", .compare_path = "b"}},
+        GoodCase{{"--replay", "a", "--plot", "p.svg", "--compare", "-"},
+                 {.replay_path = "a", .plot_path = "p.svg", .compare_path = "-"}},
         GoodCase{{"--comp=b.keys", "--at-tick", "9", "--replay", "a", "--plot", "-"},
                  {.replay_path = "a", .at_tick = 9, .plot_path = "-", .compare_path = "b.keys"}},
         GoodCase{{"--les"}, {.list_lessons = true}}));
@@ -258,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--compare does not go with --report, which shows one dive"},
         BadCase{{"--replay", "a", "--compare", "b", "--plot", "p.svg", "--screenshot", "s.png"},
                 "--compare does not go with --screenshot, which shows one dive"},
+        BadCase{{"--replay", "-", "--compare", "-", "--plot", "p.svg"},
+                "--replay and --compare cannot both read standard input ('-')"},
         BadCase{{"--compare", "b", "--plot", "p.svg"},
                 "--plot needs a key log to replay: --replay FILE"},
         BadCase{{"--replay", "a", "--plot", "p.svg", "--compare="},
