@@ -120,6 +120,9 @@ describe('the page\'s help', () => {
           });
           assert.ok(box.scrollWidth <= box.clientWidth && box.textRight <= width,
             `the help is ${box.scrollWidth} px wide in ${box.clientWidth} (${JSON.stringify(box)})`);
+          // As the program prints it, its blank lines between the parts kept.
+          assert.match(await page.locator('#message-text').textContent(),
+            /A teaching model, not a dive planner\.\n\nThe page's address/);
           assert.deepEqual(await seriousFindings(page), []);
           await page.keyboard.press('Tab');
           assert.equal(await page.evaluate(() => document.activeElement.id), 'message');

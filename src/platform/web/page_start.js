@@ -58,7 +58,10 @@ const divesimQuery = {
 function divesimBeforeRunning(text, state) {
   const shown = document.body.dataset.state;
   if (shown === 'loading' || shown === 'said') {
-    divesimMessage(`${document.getElementById('message-text').textContent}\n${text}`.trim());
+    // Line by line, blank lines kept.
+    const before = shown === 'loading' ? '' :
+      `${document.getElementById('message-text').textContent}\n`;
+    divesimMessage(`${before}${text}`);
     document.body.dataset.state = state;
     const message = document.getElementById('message');
     if (state === 'said') {
