@@ -21,6 +21,9 @@ struct HandedFile {
   std::string name;
   // The file's bytes; none when it is larger than the front reads (largest_file_size()).
   std::optional<std::string> bytes;
+  // Chosen under Compare with… (offer_comparisons): a dive for Plot to draw beside the dive so
+  // far, not one to replay.
+  bool to_compare = false;
 };
 
 // A front's features in the page. The page calls it on the program's one thread: from the
@@ -92,6 +95,13 @@ void list_site_lessons();
 void offer_units_and_report();
 // Whether the page's Units control has chosen metric units (else feet).
 bool page_units_metric();
+// Has the page's Compare with… dialog hand the front the log of a lesson or a saved file that the
+// user chooses (as a file with to_compare; without its bytes when it has more than
+// `largest_size`).
+void offer_comparisons(int largest_size);
+// Opens the Compare with… dialog, with `partner` (a lesson's name, when not empty) offered first
+// as the dive's partner.
+void show_compare_choice(const std::string& partner);
 // Shows `markdown` in the page's Report dialog.
 void show_page_report(const std::string& markdown);
 

@@ -32,8 +32,8 @@ describe('keyboard and screen readers', () => {
   test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
     await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
-      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'report', 'units',
-        'full-screen'];
+      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'compare', 'report',
+        'units', 'full-screen'];
       for (const id of order) {
         await page.keyboard.press('Tab');
         assert.equal(await focused(page), id);

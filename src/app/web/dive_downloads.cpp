@@ -13,9 +13,27 @@
 #include "platform/page_front.hpp"
 
 namespace divesim {
+namespace {
+
+std::vector<ChartCaption> chart_captions(const KeyLog& log) {
+  std::vector<ChartCaption> captions;
+  for (const Caption& caption : log.captions) {
+    captions.push_back({caption.tick, caption.text});
+  }
+  return captions;
+}
+
+}  // namespace
+
+ComparedDive compared_dive(const std::string& file_name, CheckedKeyLog log,
+                           const std::string& text) {
+  traced_dive_end(file_name, log);
+  const std::optional<LessonHeading> heading = find_lesson_heading(text);
+  return {std::move(log), heading ? heading->title : file_name};
+}
 
 void offer_dive_download(DiveDownload what, const std::string& recorded_text,
-                         std::uint64_t ticks_begun) {
+                         std::uint64_t ticks_begun, const ComparedDive* compared) {
   constexpr const char* log_name = "dive.keys";
   const CheckedKeyLog log = read_key_log(recorded_text, LogOrigin::file(log_name));
   const std::optional<std::uint64_t> up_to =
@@ -34,12 +52,14 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
     show_page_report(report);
   } else {
     traced_dive_end(log_name, log, up_to);
-    std::vector<ChartCaption> captions;
-    for (const Caption& caption : log.log.captions) {
-      captions.push_back({caption.tick, caption.text});
-    }
+    const ChartDive dive{trace_dive(log, up_to), title, chart_captions(log.log)};
     const std::string svg =
-        dive_plot_svg(ChartDive{trace_dive(log, up_to), title, std::move(captions)}, units);
+        compared == nullptr
+            ? dive_plot_svg(dive, units)
+            : comparison_plot_svg(dive,
+                                  ChartDive{trace_dive(compared->log), compared->name,
+                                            chart_captions(compared->log.log)},
+                                  units);
     offer_page_download(svg, "dive.svg", "image/svg+xml");
   }
 }

@@ -15,17 +15,48 @@
 namespace divesim {
 namespace {
 
-// Data, Plot or Report: the dive so far offered as a file or shown; what stands in the way is
-// said.
-void download(const RunsInMemory& kept, DiveDownload what) {
+// Data, Plot or Report: the dive so far offered as a file or shown (the chart with the dive
+// `compared`, when there is one); what stands in the way is said.
+void download(const RunsInMemory& kept, DiveDownload what, const ComparedDive* compared = nullptr) {
   try {
-    offer_dive_download(what, kept.recorded_text(), kept.ticks_begun());
+    offer_dive_download(what, kept.recorded_text(), kept.ticks_begun(), compared);
   } catch (const Fault& fault) {
     show_page_message(fault.what());
   }
 }
 
 }  // namespace
+
+void PageFeatures::plot() {
+  download(kept_, DiveDownload::plot, compared_ ? &*compared_ : nullptr);
+  if (compared_) {
+    return;
+  }
+  // A lesson of a pair: its partner is a choice away.
+  if (const std::optional<std::string> partner = lesson_partner(kept_.recorded_text())) {
+    show_page_message("dive.svg draws this dive alone: Compare with… offers its partner, " +
+                      escaped_for_message(*partner) + ", to draw both in one chart.");
+  }
+}
+
+void PageFeatures::take_comparison(const HandedFile& file) {
+  try {
+    CheckedKeyLog log = read_handed_log(file);
+    compared_ = compared_dive(file.name, std::move(log), *file.bytes);
+    show_page_message("Plot now draws this dive with " + escaped_for_message(compared_->name) +
+                      ", dashed, in one chart.");
+  } catch (const Fault& fault) {
+    // One sentence for the fault, one for what Plot draws now.
+    std::string said = fault.message();
+    if (!said.empty() && said.back() == '.') {
+      said.pop_back();
+    }
+    said += compared_
+                ? ". Plot still draws this dive with " + escaped_for_message(compared_->name) + "."
+                : std::string(". Plot draws this dive alone.");
+    show_page_message(said);
+  }
+}
 
 std::vector<PageFront::Control> PageFeatures::controls() {
   return {
@@ -35,7 +66,16 @@ std::vector<PageFront::Control> PageFeatures::controls() {
       {"#share", [this] { share_in_address(kept_.recorded_text(), requests_.replay_names); }},
       // Data and Plot: the dive so far as its numbers and as its chart, to download.
       {"#data", [this] { download(kept_, DiveDownload::data); }},
-      {"#plot", [this] { download(kept_, DiveDownload::plot); }},
+      {"#plot", [this] { plot(); }},
+      // Compare with…: the dive that Plot draws beside this one, a lesson (this lesson's partner
+      // first) or a saved log; No comparison: Plot draws this dive alone again.
+      {"#compare",
+       [this] { show_compare_choice(lesson_partner(kept_.recorded_text()).value_or("")); }},
+      {"#compare-none",
+       [this] {
+         compared_.reset();
+         show_page_message("Plot now draws this dive alone.");
+       }},
       // Report: the dive so far as its key moments, shown in the page.
       {"#report", [this] { download(kept_, DiveDownload::report); }},
   };
@@ -48,6 +88,7 @@ int PageFeatures::largest_file_size() const {
 void PageFeatures::before_first_run() {
   list_site_lessons();
   offer_units_and_report();
+  offer_comparisons(largest_log_size);
   for (const std::string& text : requests_.notes) {
     show_page_message(text);
   }
@@ -79,6 +120,10 @@ bool PageFeatures::address_changed() {
 }
 
 bool PageFeatures::file_handed(HandedFile file) {
+  if (file.to_compare) {
+    take_comparison(file);
+    return false;
+  }
   try {
     CheckedKeyLog log = read_handed_log(file);
     // A lesson's heading goes with the run that replays it: Save keeps it, and Plot and Report

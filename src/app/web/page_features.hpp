@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/page_requests.hpp"
+#include "app/web/dive_downloads.hpp"
 #include "keylog/key_timeline.hpp"
 #include "platform/page_front.hpp"
 #include "replay/runs_in_memory.hpp"
@@ -34,15 +36,22 @@ class PageFeatures final : public PageFront {
   // A dive in the page's address is to be replayed by the next run (true); one that does not
   // decode is said so (false), and the run starts afresh, or the one in progress goes on.
   bool take_address(bool started);
+  // Plot: the dive so far, with the dive compared when one was chosen; a lesson's chart alone
+  // says that its partner is to be had under Compare with….
+  void plot();
+  // Compare with… handed `file`: Plot draws it from now on; one that does not read is said, and
+  // the comparison stays as it was.
+  void take_comparison(const HandedFile& file);
   // The next run replays `log`; the message says so, starting with `what`.
   void replay(CheckedKeyLog log, const std::string& what);
 
   RunsInMemory& kept_;
   PageRequests requests_;
-  bool replay_noted_ = false;        // a message says that a replay plays
-  std::string replay_note_;          // that message
-  bool replaying_lesson_ = false;    // what replays is a lesson (its log has a heading)
-  std::size_t kept_in_session_ = 0;  // the size of the dive's key log in session storage
+  bool replay_noted_ = false;             // a message says that a replay plays
+  std::string replay_note_;               // that message
+  bool replaying_lesson_ = false;         // what replays is a lesson (its log has a heading)
+  std::size_t kept_in_session_ = 0;       // the size of the dive's key log in session storage
+  std::optional<ComparedDive> compared_;  // the dive that Plot draws beside this one, if any
 };
 
 }  // namespace divesim

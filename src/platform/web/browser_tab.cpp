@@ -21,10 +21,11 @@ std::optional<HandedFile> take_handed_file() {
   if (size == -1) {
     return std::nullopt;
   }
+  const bool to_compare = divesim_waiting_log_compares() != 0;
   std::string bytes(static_cast<std::size_t>(size < 0 ? 0 : size), '\0');
   std::array<char, 256> name{};
   divesim_take_waiting_log(bytes.data(), name.data(), static_cast<int>(name.size()));
-  HandedFile file{name.data(), std::nullopt};
+  HandedFile file{name.data(), std::nullopt, to_compare};
   if (size >= 0) {
     file.bytes = std::move(bytes);
   }

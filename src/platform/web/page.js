@@ -424,6 +424,134 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The Compare with… dialog: the dive that Plot draws beside the dive so far, one of the site's
+  // lessons (lessons/index.json; the lesson's partner first, when the dive names one) or a saved
+  // log (a file chooser, as Load has). The log chosen is handed to the program as a loaded file
+  // is, marked as one to compare (divesim_waiting_log_compares), and the program says what it made
+  // of it. No comparison is the program's own control; it closes the dialog here.
+  divesim_install_compare__deps: ['$divesimPage'],
+  divesim_install_compare: function (largestSize) {
+    const dialog = document.getElementById('compare-dialog');
+    const list = document.getElementById('compare-list');
+    const input = document.getElementById('compare-file');
+    const hasLessons = window.divesimSiteHasLessons && location.protocol !== 'file:';
+    const page = divesimPage;
+    const hand = (name, bytes) => {
+      page.log = { name, bytes: bytes.byteLength > largestSize ? null : new Uint8Array(bytes),
+        compare: true };
+      page.wake();
+    };
+    const fetchLesson = (name) => {
+      const path = `lessons/${name}.keys`;
+      fetch(path, { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) {
+          throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
+        }
+        return response.arrayBuffer();
+      }).then((buffer) => hand(`${name}.keys`, buffer),
+        (error) => page.showNote(`${path} cannot be compared: ${error.message}.`));
+    };
+    const choice = (text, name) => {
+      const item = document.createElement('li');
+      const button = document.createElement('button');
+      button.textContent = text;
+      button.addEventListener('click', () => {
+        dialog.close();
+        fetchLesson(name);
+      });
+      item.append(button);
+      return item;
+    };
+    page.lessonsToCompare = null;
+    const show = (partner) => {
+      list.textContent = '';
+      const lessons = page.lessonsToCompare ?? [];
+      if (partner !== '') {
+        const found = lessons.find((lesson) => lesson.name === partner);
+        list.append(choice(`${found ? found.title : partner} (this lesson's partner)`, partner));
+      }
+      for (const lesson of lessons) {
+        if (lesson.name !== partner) {
+          list.append(choice(lesson.title, lesson.name));
+        }
+      }
+      const first = list.querySelector('button') ?? document.getElementById('compare-file-button');
+      if (dialog.open) {
+        first.focus();
+      }
+    };
+    page.showCompare = (partner) => {
+      if (!dialog.open) {
+        dialog.showModal();
+      }
+      if (!hasLessons || page.lessonsToCompare !== null) {
+        show(hasLessons ? partner : '');
+        return;
+      }
+      list.textContent = 'Loading the lessons…';
+      document.getElementById('compare-file-button').focus();
+      fetch('lessons/index.json').then((response) => {
+        if (!response.ok) {
+          throw new Error(`the server answered ${response.status} ${response.statusText}`.trim());
+        }
+        return response.json();
+      }).then((lessons) => {
+        page.lessonsToCompare = lessons;
+        show(partner);
+      }, (error) => {
+        list.textContent = `No lessons to compare with: lessons/index.json could not be loaded (${error.message}).`;
+      });
+    };
+    // Tab and Shift+Tab go round the dialog's buttons, never out of it.
+    dialog.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab') {
+        return;
+      }
+      const stops = [...dialog.querySelectorAll('button')];
+      const at = stops.indexOf(document.activeElement);
+      const next = event.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) :
+        (at < 0 || at === stops.length - 1 ? 0 : at + 1);
+      event.preventDefault();
+      stops[next].focus();
+    });
+    document.getElementById('compare-file-button').addEventListener('click', () => input.click());
+    input.addEventListener('change', () => {
+      const file = input.files[0];
+      input.value = '';
+      dialog.close();
+      if (!file) {
+        return;
+      }
+      if (file.size > largestSize) {
+        page.log = { name: file.name, bytes: null, compare: true };
+        page.wake();
+        return;
+      }
+      file.arrayBuffer().then((buffer) => hand(file.name, buffer));
+    });
+    document.getElementById('compare-none').addEventListener('click', () => dialog.close());
+    document.getElementById('compare-close').addEventListener('click', () => dialog.close());
+    // However it is closed (Escape, its buttons), the keys are the dive's again.
+    dialog.addEventListener('close', () => {
+      if (document.activeElement) {
+        document.activeElement.blur();
+      }
+    });
+  },
+
+  // Opens the Compare with… dialog; `partner` is the name of the lesson that the dive so far names
+  // as its partner, '' when it names none.
+  divesim_show_compare__deps: ['$divesimPage'],
+  divesim_show_compare: function (partner) {
+    divesimPage.showCompare(UTF8ToString(partner));
+  },
+
+  // 1 when the log file waiting to be taken was chosen to compare with, 0 when it is to replay.
+  divesim_waiting_log_compares__deps: ['$divesimPage'],
+  divesim_waiting_log_compares: function () {
+    return divesimPage.log && divesimPage.log.compare ? 1 : 0;
+  },
+
   // The Units control, a toggle kept for the visit (sessionStorage), and the Report dialog: the
   // table of the report's Markdown, which Copy puts on the clipboard as Markdown.
   divesim_install_report__deps: ['$divesimPage'],

@@ -55,5 +55,11 @@ void divesim_install_log_loading(int largest_size);
 void divesim_keep_dive_in_session(const char* text);
 void divesim_fetch_key_log(const char* path, int largest_size);
 int divesim_waiting_log_size();
+// 1 when the waiting log file was chosen under Compare with…, 0 when it is to replay.
+int divesim_waiting_log_compares();
+// The Compare with… dialog: installed once (its largest file), then opened with the name of the
+// lesson that the dive so far names as its partner ('' for none).
+void divesim_install_compare(int largest_size);
+void divesim_show_compare(const char* partner);
 void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);
 }

@@ -61,6 +61,14 @@ bool page_units_metric() {
   return divesim_metric_units() != 0;
 }
 
+void offer_comparisons(int largest_size) {
+  divesim_install_compare(largest_size);
+}
+
+void show_compare_choice(const std::string& partner) {
+  divesim_show_compare(partner.c_str());
+}
+
 void show_page_report(const std::string& markdown) {
   divesim_show_report(markdown.c_str());
 }
