@@ -193,7 +193,7 @@ describe('kept dives', () => {
   test('a link that does not decode is said on the page, which starts afresh', async () => {
     const links = [
       ['#1!!', 'cannot be shown: the link\'s key log is damaged: character 2, \'!\', cannot be in it'],
-      ['#3AAA', 'the link\'s key log is of version \'3\', which is not known'],
+      ['#4AAA', 'the link\'s key log is of version \'4\', which is not known'],
       // Links with a checksum: one character changed, cut short, 200,000 As.
       ['#2AHwBfQ', 'cannot be shown: this link is damaged.'],
       ['#2AAEBAAV8ENamJA', 'cannot be shown: this link is damaged.'],
