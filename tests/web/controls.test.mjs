@@ -171,6 +171,37 @@ describe('controls', () => {
     });
   });
 
+  test('the lessons list opened and closed from the keyboard alone gives the keys back to the dive', { timeout: 30_000 }, async () => {
+    await withSite(shared(), {}, async ({ page }) => {
+      await expectPicture(page, []);
+      const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+      // Tab to the Lessons control, Enter opens the list; Tab to its Close button, Enter closes
+      // it. The focus then goes back to the control that opened the list, and the page gives
+      // the keys back to the dive: the Space that follows is the dive's, not the control's.
+      for (let presses = 0; await focused() !== 'lessons-button'; ++presses) {
+        assert.ok(presses < 20, `Tab never reached the Lessons control (at ${await focused()})`);
+        await page.keyboard.press('Tab');
+      }
+      await page.keyboard.press('Enter');
+      const dialog = page.getByRole('dialog', { name: 'Lessons' });
+      await dialog.waitFor({ state: 'visible' });
+      for (let presses = 0; await focused() !== 'lessons-close'; ++presses) {
+        assert.ok(presses < 40, `Tab never reached the list's Close button (at ${await focused()})`);
+        await page.keyboard.press('Tab');
+      }
+      await page.keyboard.press('Enter');
+      await dialog.waitFor({ state: 'hidden' });
+      // The list's close event (a task of its own, after the list is hidden) gives the keys back.
+      await page.waitForFunction(() => document.activeElement === document.body, null,
+        { timeout, polling: 20 }).catch(async () => {
+        assert.fail(`the focus stayed on '${await focused()}' once the list was closed`);
+      });
+      await page.keyboard.press('Space');
+      assert.equal(await dialog.isVisible(), false, 'the Space opened the list again');
+      await expectPicture(page, ['wait:space']);
+    });
+  });
+
   test('Data and Plot give the dive so far as its numbers and its chart', { timeout: 30_000 }, async () => {
     await withSite(shared(), {}, async ({ page }) => {
       const download = async (name) => {

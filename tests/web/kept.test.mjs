@@ -238,6 +238,11 @@ describe('kept dives', () => {
       await expectNote(page, 'The replay is over');
       await advance(page, 2 * period_ms);
       await expectPicture(page, ['wait:down', 'wait:left']);
+      // Replayed once: the keys are the user's again, and the wakes they bring and the ticks'
+      // timers replay nothing: two down arrows take the dive to 6 ft, where a left arrow pauses.
+      await strikeAtOnce(page, ['space', 'down', 'down', 'left']);
+      await advance(page, 6 * period_ms);
+      await expectPicture(page, ['wait:down', 'wait:left', 'wait:space,down,down,left']);
     });
   });
 

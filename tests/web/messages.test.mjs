@@ -179,3 +179,68 @@ describe('messages', () => {
     });
   }
 });
+
+describe('messages at their bounds', () => {
+  const shownTexts = async (page) => (await shownNotes(page)).notes.map((note) => note.text);
+  // A message of the page's own script whose length the test sets: a ?replay path of another
+  // site, refused with its path in the message.
+  const refusedSuffix = ' is refused: a page replays key logs of its own site, by a path such as lessons/deco.keys.';
+  const refusal = (length) => {
+    const start = '?replay=https://example.com/';
+    const path = `https://example.com/${'a'.repeat(length - start.length - refusedSuffix.length)}`;
+    const text = `?replay=${path}${refusedSuffix}`;
+    assert.equal([...text].length, length);
+    return { query: `?replay=${path}`, text };
+  };
+  // [its length, what the page shows of it]
+  const lengths = [
+    [200, (text) => text],
+    [201, (text) => `${[...text].slice(0, 199).join('')}…`],
+  ];
+  for (const [length, shown] of lengths) {
+    test(`a message of ${length} characters shows as ${length === 200 ? 'it is' : '199 and "…"'}`, async () => {
+      const { query, text } = refusal(length);
+      await withSite(browser(), { query }, async ({ page }) => {
+        await page.locator('.note').filter({ hasText: 'is refused' }).waitFor({ state: 'visible' });
+        assert.deepEqual(await shownTexts(page), [shown(text)]);
+      });
+    });
+  }
+
+  test('a fourth message takes the place of the oldest, and the newest stays', { timeout: 30_000 }, async () => {
+    // Two from the query, then two files that do not read.
+    await withSite(browser(), { query: '?scale=3&fast' }, async ({ page }) => {
+      await page.locator('.note').filter({ hasText: '\'?fast\' is no option' }).waitFor({ state: 'visible' });
+      for (const name of ['third.txt', 'fourth.txt']) {
+        await loadFile(name, 'a shopping list\n')(page);
+        await page.locator('.note').filter({ hasText: `${name}:1:` }).waitFor({ state: 'visible' });
+      }
+      const texts = await shownTexts(page);
+      assert.equal(texts.length, 3, texts.join('\n'));
+      assert.match(texts[0], /^'\?fast' is no option/);
+      assert.match(texts[1], /^third\.txt:1: /);
+      assert.match(texts[2], /^fourth\.txt:1: /);
+    });
+  });
+
+  test('a message that says another better keeps the time the other had left', { timeout: 30_000 }, async () => {
+    // A clipboard that has the link six seconds after Share.
+    const lateClipboard = () => {
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: {
+        writeText: () => new Promise((resolve) => setTimeout(resolve, 6_000)),
+      } });
+    };
+    await withSite(browser(), { beforeLoad: lateClipboard }, async ({ page }) => {
+      await expectPicture(page, []);
+      await page.getByRole('button', { name: 'Share', exact: true }).click();
+      await page.locator('.note').filter({ hasText: 'copy it to share' }).waitFor({ state: 'visible' });
+      await advance(page, 6_000);
+      assert.deepEqual(await shownTexts(page),
+        ['The page\'s address now holds this dive, and so does the clipboard.']);
+      await advance(page, 3_900);
+      assert.equal((await shownTexts(page)).length, 1, 'gone before the first one\'s ten seconds');
+      await advance(page, 100);
+      assert.deepEqual(await shownTexts(page), [], 'still there ten seconds after Share');
+    });
+  });
+});

@@ -23,10 +23,35 @@ before(async () => {
   await writeFile(join(root, 'dives-down-left.keys'), 'divesim-key-log 1\npage 1 down\npage 2 left\n');
   await cp(join(root, 'dives-down-left.keys'), join(root, 'lessons', 'down-left.keys'));
   await writeFile(join(root, 'lessons', 'notes.txt'), 'a shopping list\n');
+  // Key logs of exactly the largest size the page reads (1 MiB), one byte more, and 2 MiB: the
+  // same two keys after comment lines that fill them out.
+  for (const [name, size] of [['exactly-1mib.keys', largestLog], ['1mib-and-1.keys', largestLog + 1],
+    ['2mib.keys', 2 * largestLog]]) {
+    await writeFile(join(root, name), paddedLog(size));
+  }
 });
 after(async () => {
   await rm(root, { recursive: true, force: true });
 });
+
+// The largest key log the page reads, and a log of `size` bytes whose keys are a down arrow that
+// ends page 1 and a left arrow that ends page 2.
+const largestLog = 1 << 20;
+function paddedLog(size) {
+  const head = 'divesim-key-log 1\n';
+  const keys = 'page 1 down\npage 2 left\n';
+  let fill = size - head.length - keys.length;
+  const comments = [];
+  while (fill > 0) {
+    // Comment lines of 4000 bytes with their newline, the last one of 2 ('#\n') to 4002.
+    const length = fill > 4002 ? 4000 : fill;
+    comments.push(`#${'x'.repeat(length - 2)}\n`);
+    fill -= length;
+  }
+  const log = head + comments.join('') + keys;
+  assert.equal(Buffer.byteLength(log), size);
+  return log;
+}
 
 const note = (page) => page.locator('.note');
 const expectNote = (page, text) => note(page).filter({ hasText: text }).first()
@@ -86,6 +111,13 @@ const cases = [
   ['?replay=//example.com/deco.keys', 'is refused', []],
   ['?replay=javascript:alert(1)', 'is refused', []],
   ['?replay=data:text/plain,divesim-key-log%201', 'is refused', []],
+  // A backslash that the address reads as a slash: another origin, refused before any fetch.
+  ['?replay=/%5Cexample.com/deco.keys', '/\\example.com/deco.keys is refused: a page replays key logs of its own site', []],
+  ['?replay=%5C%5Cexample.com/deco.keys', 'is refused', []],
+  // The largest log the page reads replays; one byte more, or twice as much, is refused unread.
+  ['?replay=exactly-1mib.keys', 'The replay is over', ['wait:down', 'wait:left']],
+  ['?replay=1mib-and-1.keys', '1mib-and-1.keys is too large for a key log', []],
+  ['?replay=2mib.keys', '2mib.keys is too large for a key log', []],
   // A wrong query: the program's verdict in a note, pointing to ?help, and the page starts
   // without what was wrong.
   ['?speed=abc', '?speed takes a whole number from 1 to 1000, not \'abc\': the page leaves it out; ?help', []],
