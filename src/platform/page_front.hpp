@@ -104,5 +104,13 @@ void offer_comparisons(int largest_size);
 void show_compare_choice(const std::string& partner);
 // Shows `markdown` in the page's Report dialog.
 void show_page_report(const std::string& markdown);
+// Opens the page's Caption dialog, headed by `heading`, for the user to write a caption's text;
+// its Keep button is a control of the front's ("#caption-keep"), which then takes the text and
+// answers.
+void ask_page_caption(std::string_view heading);
+// The text written in the Caption dialog, its line breaks and runs of blanks one space each.
+std::string page_caption_text();
+// Answers Keep: an empty `fault` closes the dialog; any other is said in it, which stays open.
+void answer_page_caption(std::string_view fault);
 
 }  // namespace divesim

@@ -91,6 +91,14 @@ void KeyRecorder::write_from_here(const std::vector<std::string>& first) {
   }
 }
 
+std::optional<std::uint64_t> KeyRecorder::pause_tick() const {
+  const MutexLock lock(mutex_);
+  if (detached_ || console_ == nullptr || place_.kind != KeyPlace::Kind::pause) {
+    return std::nullopt;
+  }
+  return place_.number;
+}
+
 bool KeyRecorder::write_failed() const {
   const MutexLock lock(mutex_);
   return write_failed_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -67,6 +68,9 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // Program thread: the last tick begun (0 before the first): the tick in progress, or the one
   // that waits for its turn.
   [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
+  // The tick whose pause the run stands in (from the start of the pause's wait until the next
+  // tick begins), or nothing when it stands elsewhere or the run is over.
+  [[nodiscard]] std::optional<std::uint64_t> pause_tick() const DIVESIM_EXCLUDES(mutex_);
 
   // Keys pass on to the console and mark their places as ever, but no line is written until
   // write_from_here: a steered replay, whose log is written only once the user takes over.

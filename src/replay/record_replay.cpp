@@ -1,9 +1,15 @@
 // Wiring a recording and a replay between the platform's keyboard and the console.
 #include "replay/record_replay.hpp"
 
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "base/fault.hpp"
 #include "dive/dive_loop.hpp"
+#include "keylog/key_log.hpp"
 
 namespace divesim {
 
@@ -80,6 +86,35 @@ bool RecordReplay::replaying() const {
   return (replay_ && !replay_->handed_back()) || (steered_ && !steered_->taken_over());
 }
 
+std::optional<std::uint64_t> RecordReplay::paused_at() const {
+  if (!in_memory_ || !recorder_) {
+    return std::nullopt;
+  }
+  return recorder_->pause_tick();
+}
+
+void RecordReplay::add_caption(std::string_view text) {
+  const std::optional<std::uint64_t> tick = paused_at();
+  if (!tick) {
+    throw Fault(Fault::Kind::bad_input,
+                "a caption is written while the dive is paused: pause it first (the left arrow "
+                "or Pause)");
+  }
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
+  if (const std::optional<std::string> what = caption_text_fault(text)) {
+    throw Fault(Fault::Kind::bad_input, *what);
+  }
+  // The run's ticks only go on, so the captions written stand in the order of their ticks, the
+  // replayed log's of this tick or before it first.
+  write_replayed_captions_to(*tick);
+  memory_text_.append(caption_line(Caption{*tick, std::string(text), 0})).append("\n");
+}
+
 KeyboardSink* RecordReplay::keyboard_tap() {
   if (in_memory_) {
     return &run_tap_;
@@ -123,7 +158,10 @@ RecordReplay::Attached::~Attached() {
 
 void RecordReplay::start_run_in_memory() {
   replay_.reset();
+  replayed_captions_.clear();
+  next_replayed_caption_ = 0;
   if (next_replay_) {
+    replayed_captions_ = next_replay_->log.captions;
     replay_ = std::make_unique<KeyReplay>(std::move(*next_replay_), KeyReplay::AtLogEnd::hand_back);
     next_replay_.reset();
   }
@@ -132,8 +170,35 @@ void RecordReplay::start_run_in_memory() {
     memory_text_.insert(memory_text_.find('\n') + 1, next_heading_);
   }
   next_heading_.clear();
-  recorder_ = std::make_unique<KeyRecorder>(
-      [this](std::string_view line) { memory_text_.append(line).append("\n"); });
+  recorder_ = std::make_unique<KeyRecorder>([this](std::string_view line) {
+    // The captions of the log replayed go into the recording once it has reached their ticks.
+    if (const std::optional<std::uint64_t> tick = tick_of_event_line(line)) {
+      write_replayed_captions_to(*tick);
+    }
+    memory_text_.append(line).append("\n");
+  });
+}
+
+std::optional<std::uint64_t> RecordReplay::tick_of_event_line(std::string_view line) {
+  for (const std::string_view word : {std::string_view("tick "), std::string_view("pause ")}) {
+    if (line.starts_with(word)) {
+      std::uint64_t tick = 0;
+      const std::string_view number = line.substr(word.size());
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), tick);
+      if (error == std::errc()) {
+        return tick;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void RecordReplay::write_replayed_captions_to(std::uint64_t tick) {
+  for (; next_replayed_caption_ < replayed_captions_.size() &&
+         replayed_captions_[next_replayed_caption_].tick <= tick;
+       ++next_replayed_caption_) {
+    memory_text_.append(caption_line(replayed_captions_[next_replayed_caption_])).append("\n");
+  }
 }
 
 KeyboardSink* RecordReplay::run_entry() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,11 @@ class RecordReplay final : public RunsInMemory {
     return recorder_ ? recorder_->ticks_begun() : 0;
   }
 
+  // The tick of the pause the run in progress stands in, when the runs are kept in memory.
+  [[nodiscard]] std::optional<std::uint64_t> paused_at() const override;
+  // Appends the caption's line to the recording in memory, at the tick of the pause.
+  void add_caption(std::string_view text) override;
+
   // Where the platform delivers the user's keys, or null when they go straight to the console.
   KeyboardSink* keyboard_tap() override;
 
@@ -126,6 +132,10 @@ class RecordReplay final : public RunsInMemory {
   KeyboardSink* run_entry();
 
   void recording_has_stopped(const std::string& message);
+  // The tick of a recorded line that is an event at a tick or a pause ("tick 40 left").
+  static std::optional<std::uint64_t> tick_of_event_line(std::string_view line);
+  // Writes the replayed log's captions up to `tick` that are not yet in the recording.
+  void write_replayed_captions_to(std::uint64_t tick);
 
   KeyLogFile record_file_;
   bool recording_file_ = false;
@@ -135,6 +145,9 @@ class RecordReplay final : public RunsInMemory {
   std::string memory_text_;
   std::optional<CheckedKeyLog> next_replay_;
   std::string next_heading_;
+  // The captions of the log the run in progress replays, and the first not yet recorded.
+  std::vector<Caption> replayed_captions_;
+  std::size_t next_replayed_caption_ = 0;
   RunTap run_tap_{*this};
   std::unique_ptr<KeyRecorder> recorder_;
   std::unique_ptr<KeyReplay> replay_;

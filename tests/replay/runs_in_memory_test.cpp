@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/fault.hpp"
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
@@ -50,6 +52,8 @@ struct PageRun {
   std::vector<std::pair<std::uint64_t, std::string>> tick_keys;
   // Called before each tick with the tick, after the user's keys.
   std::function<void(std::uint64_t)> watch = [](std::uint64_t /*tick*/) {};
+  // Called at each wait the hook finds not yet over, before the user's key for it.
+  std::function<void()> at_wait = [] {};
 
   // Whether each wait was over when the platform's hook ran.
   std::vector<bool> run(RecordReplay& kept) const {
@@ -65,6 +69,7 @@ struct PageRun {
         if (next_wait_key == wait_keys.size()) {
           throw testing::RunFault("no key for this wait");
         }
+        at_wait();
         const std::string& key = wait_keys[next_wait_key++];
         if (key.empty()) {
           tap.report_key_down();
@@ -161,6 +166,87 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
                                                       {KeyPlace::page(2), " ", 0},
                                                       {KeyPlace::tick(4), scan(77), 0}}}));
   EXPECT_EQ(kept.recorded_text().find("# title:"), std::string::npos) << kept.recorded_text();
+}
+
+// The fault's message that `add` throws, or "" when it throws none.
+std::string fault_of(const std::function<void()>& add) {
+  try {
+    add();
+  } catch (const Fault& fault) {
+    return fault.message();
+  }
+  return "";
+}
+
+TEST(KeptInMemory, ACaptionIsWrittenAtThePausedTickAndNowhereElse) {
+  RecordReplay kept;
+  kept.record_runs_in_memory();
+  const std::string not_paused =
+      "a caption is written while the dive is paused: pause it first (the left arrow or Pause)";
+  EXPECT_EQ(kept.paused_at(), std::nullopt) << "before the first run";
+  EXPECT_EQ(fault_of([&] { kept.add_caption("Too soon."); }), not_paused);
+
+  PageRun run;
+  run.wait_keys = {" ", " ", " "};
+  run.tick_keys = {{5, scan(75)}, {9, scan(77)}};
+  std::vector<std::optional<std::uint64_t>> paused;
+  run.at_wait = [&] {
+    paused.push_back(kept.paused_at());
+    if (!paused.back()) {
+      EXPECT_EQ(fault_of([&] { kept.add_caption("On a page."); }), not_paused);
+      return;
+    }
+    // Blanks at either end go; exactly the longest text is kept, one character more is not.
+    EXPECT_EQ(fault_of([&] { kept.add_caption("  The left arrow paused tick 5.  "); }), "");
+    EXPECT_EQ(fault_of([&] { kept.add_caption(std::string(caption_longest, 'a')); }), "");
+    EXPECT_EQ(fault_of([&] { kept.add_caption(std::string(caption_longest + 1, 'b')); }),
+              "a caption of 301 characters; one may have at most 300");
+    EXPECT_EQ(fault_of([&] { kept.add_caption("   "); }), "a caption needs a text after its tick");
+    EXPECT_EQ(fault_of([&] { kept.add_caption("two\nlines"); }),
+              "a caption's text is printable UTF-8, with no control character: not '\\x0A'");
+  };
+  run.watch = [&](std::uint64_t tick) {
+    if (tick == 7) {
+      EXPECT_EQ(kept.paused_at(), std::nullopt);
+      EXPECT_EQ(fault_of([&] { kept.add_caption("While it runs."); }), not_paused);
+    }
+  };
+  run.run(kept);
+  EXPECT_EQ(paused, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt, 5}));
+  // The saved log reads back with its captions, at the paused tick, as a file would.
+  const CheckedKeyLog saved = read_key_log(kept.recorded_text());
+  EXPECT_EQ(saved.log.captions, (std::vector<Caption>{{5, "The left arrow paused tick 5.", 0},
+                                                      {5, std::string(caption_longest, 'a'), 0}}));
+  EXPECT_NE(kept.recorded_text().find("tick 5 left\n# caption tick 5: The left arrow paused tick "
+                                      "5.\n"),
+            std::string::npos)
+      << kept.recorded_text();
+  EXPECT_EQ(kept.paused_at(), std::nullopt) << "after the run";
+}
+
+TEST(KeptInMemory, AReplayedLogsCaptionsAreRecordedOnceTheRunHasReachedThem) {
+  CheckedKeyLog log = read_key_log(
+      "divesim-key-log 1\npage 1 space\npage 2 modifier\n# caption tick 2: Two.\n"
+      "tick 3 down\ntick 8 left\n# caption tick 8: Eight.\npause 8 space\n");
+  RecordReplay kept;
+  kept.record_runs_in_memory();
+  kept.replay_in_next_run(std::move(log));
+  PageRun replayed;
+  replayed.tick_keys = {{12, scan(75)}, {20, scan(77)}};
+  replayed.wait_keys = {" "};
+  std::vector<std::vector<Caption>> seen;
+  replayed.watch = [&](std::uint64_t tick) {
+    if (tick == 5) {
+      // Saved now, the log has the captions it has reached, and reads back.
+      seen.push_back(read_key_log(kept.recorded_text()).log.captions);
+    }
+  };
+  // Paused at tick 12, after the replay: the user's caption follows the replayed ones.
+  replayed.at_wait = [&] { kept.add_caption("Twelve."); };
+  replayed.run(kept);
+  EXPECT_EQ(seen, (std::vector<std::vector<Caption>>{{{2, "Two.", 0}}}));
+  EXPECT_EQ(read_key_log(kept.recorded_text()).log.captions,
+            (std::vector<Caption>{{2, "Two.", 0}, {8, "Eight.", 0}, {12, "Twelve.", 0}}));
 }
 
 }  // namespace

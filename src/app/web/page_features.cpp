@@ -1,6 +1,8 @@
 #include "app/web/page_features.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/front.hpp"
@@ -78,6 +80,9 @@ std::vector<PageFront::Control> PageFeatures::controls() {
        }},
       // Report: the dive so far as its key moments, shown in the page.
       {"#report", [this] { download(kept_, DiveDownload::report); }},
+      // Caption: while the dive is paused, a caption at its tick, which Save and Share keep.
+      {"#caption", [this] { ask_caption(); }},
+      {"#caption-keep", [this] { keep_caption(); }},
   };
 }
 
@@ -153,6 +158,30 @@ bool PageFeatures::take_address(bool started) {
     return false;
   }
   return true;
+}
+
+void PageFeatures::ask_caption() {
+  const std::optional<std::uint64_t> tick = kept_.paused_at();
+  if (!tick) {
+    show_page_message(
+        "A caption is written while the dive is paused: pause it (the left arrow or Pause), "
+        "then Caption.");
+    return;
+  }
+  ask_page_caption("Caption at tick " + std::to_string(*tick));
+}
+
+void PageFeatures::keep_caption() {
+  const std::optional<std::uint64_t> tick = kept_.paused_at();
+  try {
+    kept_.add_caption(page_caption_text());
+  } catch (const Fault& fault) {
+    answer_page_caption(fault.message());
+    return;
+  }
+  answer_page_caption("");
+  show_page_message("The caption is kept at tick " + std::to_string(*tick) +
+                    ": Save writes it into the key log, and Share carries it.");
 }
 
 void PageFeatures::replay(CheckedKeyLog log, const std::string& what) {

@@ -831,6 +831,57 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(log.name, name, nameCapacity);
   },
 
+  // The Caption dialog: opened headed by `heading` with an empty text and the focus in it; Enter
+  // (without Shift) or Keep hands the text to the program (the click of Keep is the front's),
+  // whose answer closes the dialog or says what is wrong in it; Cancel and Escape close it.
+  divesim_ask_caption: function (heading) {
+    const dialog = document.getElementById('caption-dialog');
+    const text = document.getElementById('caption-text');
+    if (!dialog.dataset.installed) {
+      dialog.dataset.installed = 'yes';
+      document.getElementById('caption-form').addEventListener('submit', (event) => {
+        event.preventDefault();
+      });
+      text.addEventListener('keydown', (event) => {
+        if (event.key === 'Enter' && !event.shiftKey) {
+          event.preventDefault();
+          document.getElementById('caption-keep').click();
+        }
+      });
+      document.getElementById('caption-cancel').addEventListener('click', () => dialog.close());
+      // However it is closed, the keys are the dive's again.
+      dialog.addEventListener('close', () => {
+        if (document.activeElement) {
+          document.activeElement.blur();
+        }
+      });
+    }
+    document.getElementById('caption-title').textContent = UTF8ToString(heading);
+    document.getElementById('caption-fault').textContent = '';
+    text.value = '';
+    dialog.showModal();
+    text.focus();
+  },
+  // The caption's text as written, its line breaks and runs of blanks one space each.
+  divesim_caption_text_size: function () {
+    const text = document.getElementById('caption-text').value.replace(/\s+/g, ' ').trim();
+    return lengthBytesUTF8(text);
+  },
+  divesim_copy_caption_text: function (out, capacity) {
+    const text = document.getElementById('caption-text').value.replace(/\s+/g, ' ').trim();
+    stringToUTF8(text, out, capacity);
+  },
+  // The program's answer to Keep: '' closes the dialog, anything else is said in it.
+  divesim_answer_caption: function (fault) {
+    const what = UTF8ToString(fault);
+    if (what === '') {
+      document.getElementById('caption-dialog').close();
+      return;
+    }
+    document.getElementById('caption-fault').textContent = what;
+    document.getElementById('caption-text').focus();
+  },
+
   divesim_page_width: function () {
     return window.innerWidth;
   },

@@ -62,4 +62,8 @@ int divesim_waiting_log_compares();
 void divesim_install_compare(int largest_size);
 void divesim_show_compare(const char* partner);
 void divesim_take_waiting_log(char* bytes, char* name, int name_capacity);
+void divesim_ask_caption(const char* heading);
+int divesim_caption_text_size();
+void divesim_copy_caption_text(char* out, int capacity);
+void divesim_answer_caption(const char* fault);
 }

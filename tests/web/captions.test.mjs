@@ -1,0 +1,104 @@
+// Writing captions in the page: while the dive is paused, the Caption control asks for the text
+// in a dialog and keeps it at the paused tick; Save writes it into the key log, and Share
+// carries it in the link (version 3), whose replay has it too.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { describe } from 'node:test';
+import { advance, canvasDigest, expectPicture, openSite, period_ms, sharedBrowser, test }
+  from './harness.mjs';
+
+const browser = sharedBrowser();
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+const note = (page) => page.locator('.note');
+
+async function expectNote(page, text) {
+  await note(page).filter({ hasText: text }).last().waitFor({ state: 'visible' });
+}
+
+// The key log the page's Save button offers, as text.
+async function save(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'),
+    button(page, 'Save').click()]);
+  return readFile(await download.path(), 'utf8');
+}
+
+// The lines of a key log that are events: no comments, no blank lines.
+function eventLines(text) {
+  return text.split('\n').map((line) => line.replace(/#.*/, '').trim()).filter(Boolean).slice(1);
+}
+
+function captionLines(text) {
+  return text.split('\n').filter((line) => line.startsWith('# caption'));
+}
+
+describe('captions written in the page', () => {
+  test('Caption while paused: Save writes it at the paused tick, Share carries it', async () => {
+    const first = await openSite(browser());
+    const { page } = first;
+    await expectPicture(page, []);
+    await page.keyboard.press('Shift');
+    await page.keyboard.press('Space');
+    await advance(page, 10 * period_ms);
+    // While the dive runs there is no moment to caption: the control says to pause first.
+    await button(page, 'Caption').click();
+    await expectNote(page, 'A caption is written while the dive is paused');
+    assert.equal(await page.locator('#caption-dialog').isVisible(), false);
+
+    await page.keyboard.press('ArrowLeft');
+    await advance(page, 2 * period_ms);
+    const paused = await canvasDigest(page);
+    // From the keyboard: the control has the focus, Enter opens the dialog, the focus in its text.
+    await button(page, 'Caption').focus();
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: /^Caption at tick \d+$/ });
+    await dialog.waitFor({ state: 'visible' });
+    const tick = Number((await dialog.getByRole('heading').textContent()).match(/\d+/)[0]);
+    assert.ok(tick >= 5 && tick <= 14, `paused at tick ${tick}`);
+    const text = page.getByRole('textbox', { name: 'The caption\'s text' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'caption-text');
+
+    // One character too many is said in the dialog, which stays open.
+    await text.fill('x'.repeat(301));
+    await page.keyboard.press('Enter');
+    await page.getByRole('alert').filter({ hasText: 'a caption of 301 characters; one may have at most 300' })
+      .waitFor({ state: 'visible' });
+    assert.equal(await dialog.isVisible(), true);
+
+    // Typed keys are the dialog's: none reaches the paused dive, which would end the pause.
+    await text.fill('');
+    const caption = 'The dive paused here \u2014 look at the buckets.';
+    await page.keyboard.type(`  ${caption}`);
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'hidden' });
+    await expectNote(page, `The caption is kept at tick ${tick}`);
+
+    // Another, cancelled by Escape, keeps nothing.
+    await button(page, 'Caption').click();
+    await dialog.waitFor({ state: 'visible' });
+    await page.keyboard.type('Not this one.');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+    await advance(page, 5 * period_ms);
+    assert.equal(await canvasDigest(page), paused, 'the dive went on while it was captioned');
+
+    const saved = await save(page);
+    assert.deepEqual(captionLines(saved), [`# caption tick ${tick}: ${caption}`]);
+    assert.ok(saved.includes(`\ntick ${tick} left\n# caption tick ${tick}: ${caption}\n`), saved);
+    assert.equal(eventLines(saved).at(-1), `tick ${tick} left`);
+
+    // Share: a link of version 3, whose replay in another page has the caption and the picture.
+    await button(page, 'Share').click();
+    await expectNote(page, 'address now holds this dive');
+    const { hash } = new URL(page.url());
+    assert.match(hash, /^#3[A-Za-z0-9_-]+$/);
+    const second = await openSite(browser(), { query: hash });
+    await expectNote(second.page, 'Replaying the dive in this page\'s address');
+    await advance(second.page, 30 * period_ms);
+    await expectNote(second.page, 'The replay is over');
+    assert.equal(await canvasDigest(second.page), paused);
+    const again = await save(second.page);
+    assert.deepEqual(captionLines(again), [`# caption tick ${tick}: ${caption}`]);
+    assert.deepEqual(eventLines(again), eventLines(saved));
+  });
+});
