@@ -32,8 +32,8 @@ describe('keyboard and screen readers', () => {
   test('Tab and Shift+Tab go through the controls, whose focus shows; the dive sees neither', { timeout: 30_000 }, async () => {
     await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
-      const order = ['lessons-button', 'save', 'load', 'share', 'data', 'plot', 'compare', 'report',
-        'units', 'full-screen'];
+      const order = ['lessons-button', 'save', 'load', 'share', 'caption', 'data', 'plot', 'compare',
+        'report', 'units', 'full-screen'];
       for (const id of order) {
         await page.keyboard.press('Tab');
         assert.equal(await focused(page), id);
@@ -61,6 +61,9 @@ describe('keyboard and screen readers', () => {
       assert.equal(download[0].suggestedFilename(), 'dive.keys');
     }],
     ['full-screen', 'Enter', (page) => page.waitForFunction(() => document.fullscreenElement !== null)],
+    // Not paused: the control says to pause first.
+    ['caption', 'Space', (page) => page.locator('.note')
+      .filter({ hasText: 'A caption is written while the dive is paused' }).waitFor({ state: 'visible' })],
   ];
   for (const [id, key, happens] of activations) {
     test(`${key} on the focused ${id} control activates it and does not reach the dive`, { timeout: 30_000 }, async () => {
@@ -153,6 +156,20 @@ describe('keyboard and screen readers', () => {
     ['the report', {}, async (page) => {
       await page.getByRole('button', { name: 'Report', exact: true }).click();
       await page.getByRole('dialog', { name: /^Key moments: / }).locator('tbody tr').first().waitFor();
+    }],
+    ['the caption dialog', {}, async (page) => {
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowLeft');
+      // The pause begins at the next tick: until then Caption says to pause first.
+      const dialog = page.getByRole('dialog', { name: /^Caption at tick \d+$/ });
+      const notPaused = page.locator('.note').filter({ hasText: 'while the dive is paused' });
+      while (!await dialog.isVisible()) {
+        await page.getByRole('button', { name: 'Caption', exact: true }).click();
+        await dialog.or(notPaused).first().waitFor({ state: 'visible' });
+        await notPaused.evaluateAll((notes) => notes.forEach((shown) => shown.parentElement.remove()));
+      }
+      await page.keyboard.type('The first caption.');
     }],
     ['the computer turned off', {}, async (page) => {
       await page.keyboard.press('ArrowRight');
