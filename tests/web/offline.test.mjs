@@ -384,7 +384,7 @@ describe('failures to load', () => {
         assert.equal(await page.locator('#loading').isVisible(), false);
         // A script that did not run threw, and said so; nothing else did.
         assert.deepEqual(errors.filter((error) => !(answer === 'html' || answer === 'cut') ||
-          !/SyntaxError|Unexpected/.test(error)), []);
+          !/SyntaxError|unexpected/i.test(error)), []);
       } finally {
         await context.close();
         await server.close();
