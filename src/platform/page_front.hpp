@@ -1,8 +1,8 @@
 // The web page's part of the contract (the web backend implements it; the desktop has none): a
 // front that adds features of its own to the page (src/app/web: Save, Load, Share, Data, Plot,
-// Report, Lessons) registers its controls with the page and is told of what the page was handed, a
-// file or a new address; it calls the page's services below to answer. The page knows nothing of
-// what the front makes of them.
+// Compare, Report, Lessons) registers its controls with the page and is told of what the page was
+// handed, a file or a new address; it calls the page's services below to answer. The page knows
+// nothing of what the front makes of them.
 #pragma once
 
 #include <functional>

@@ -171,6 +171,11 @@ describe('keyboard and screen readers', () => {
       }
       await page.keyboard.type('The first caption.');
     }],
+    ['Compare with…', {}, async (page) => {
+      await page.getByRole('button', { name: 'Compare…', exact: true }).click();
+      await page.getByRole('dialog', { name: 'Compare with…' }).locator('#compare-list button').first()
+        .waitFor();
+    }],
     ['the computer turned off', {}, async (page) => {
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('ArrowRight');

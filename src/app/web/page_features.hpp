@@ -1,6 +1,6 @@
-// The page's features, the web program's front: Save, Load, Share, Data, Plot, Report, Units and
-// Lessons, and a dive replayed from the page's address or from a file handed to the page. It
-// keeps every run's keys in memory (the runs in memory) and has the page show its controls and
+// The page's features, the web program's front: Save, Load, Share, Data, Plot, Compare, Report,
+// Units and Lessons, and a dive replayed from the page's address or from a file handed to the page.
+// It keeps every run's keys in memory (the runs in memory) and has the page show its controls and
 // start a new run to replay a dive.
 #pragma once
 
