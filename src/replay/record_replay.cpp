@@ -10,13 +10,17 @@
 #include "base/fault.hpp"
 #include "dive/dive_loop.hpp"
 #include "keylog/key_log.hpp"
+#include "lessons/lessons.hpp"
 
 namespace divesim {
 
 void RecordReplay::open(const std::string& record_path, const std::string& replay_path) {
   std::optional<FileIdentity> replayed;
   if (!replay_path.empty()) {
-    steered_ = std::make_unique<SteeredReplay>(read_key_log_file(replay_path));
+    std::string start_of_log;
+    steered_ = std::make_unique<SteeredReplay>(read_key_log_file(replay_path, &start_of_log));
+    // A recording of a lesson's replay is headed as the lesson is, as the page's Save is.
+    replayed_heading_ = lesson_heading_text(start_of_log);
     replayed = identity_of_path(replay_path);
   }
   if (!record_path.empty()) {
@@ -55,7 +59,7 @@ void RecordReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pace
 
 void RecordReplay::begin_recording() {
   if (recording_file_ && !record_file_.begun()) {
-    record_file_.begin(key_log_preamble());
+    record_file_.begin(with_lesson_heading(key_log_preamble(), replayed_heading_));
   }
 }
 

@@ -148,6 +148,7 @@ class RecordReplay final : public RunsInMemory {
   // The captions of the log the run in progress replays, and the first not yet recorded.
   std::vector<Caption> replayed_captions_;
   std::size_t next_replayed_caption_ = 0;
+  std::string replayed_heading_;  // the heading of the lesson replayed from a file, if it is one
   RunTap run_tap_{*this};
   std::unique_ptr<KeyRecorder> recorder_;
   std::unique_ptr<KeyReplay> replay_;

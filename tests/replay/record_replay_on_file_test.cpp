@@ -69,6 +69,35 @@ class UserAtTicks final : public Pacer {
   std::vector<std::pair<std::uint64_t, std::string>> keys_;
 };
 
+// A lesson replayed and recorded again: the new log is headed as the lesson is, its title, what
+// to watch and its partner right after the format line; a log with no heading gives none.
+TEST_F(RecordReplayTest, ALessonRecordedAgainKeepsItsHeading) {
+  const std::string heading =
+      "# title: Two ticks\n# A dive of two ticks.\n#\n# compare: other-lesson\n";
+  struct Case {
+    const char* name;
+    std::string replayed;
+    std::string starts;
+  };
+  const std::string keys = "page 1 space\npage 2 space\ntick 2 right\n";
+  for (const Case& c :
+       {Case{"a lesson", "divesim-key-log 1\n" + heading + keys,
+             key_log_preamble().substr(0, key_log_preamble().find('\n') + 1) + heading},
+        Case{"no lesson", "divesim-key-log 1\n" + keys, key_log_preamble()}}) {
+    SCOPED_TRACE(c.name);
+    const std::string new_log = folder + "/again.keys";
+    std::filesystem::remove(new_log);
+    {
+      RecordReplay kept;
+      kept.open(new_log, write("lesson.keys", c.replayed));
+      kept.begin_recording();
+    }
+    EXPECT_EQ(read(new_log).substr(0, c.starts.size()), c.starts);
+    EXPECT_EQ(read(new_log).find("# title:") != std::string::npos,
+              c.name == std::string("a lesson"));
+  }
+}
+
 TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfterThem) {
   ASSERT_FALSE(folder.empty());
   const std::string old_log =
