@@ -6,7 +6,7 @@ import { pathToFileURL } from 'node:url';
 import { describe } from 'node:test';
 import {
   advance, expectControlsClear, expectPicture, expectTurnedOff, openPage, paths, period_ms,
-  sharedBrowser, test, withSite,
+  sharedBrowser, strikeAtOnce, test, withSite,
 } from './harness.mjs';
 
 const browser = sharedBrowser();
@@ -298,5 +298,37 @@ describe('page', () => {
     await expectPicture(page, []);
     await page.keyboard.press('Space');
     await expectPicture(page, ['wait:space']);
+  });
+
+  test('a status row that comes within five seconds of the last one said is said when the five seconds are up', async () => {
+    await withSite(browser(), {}, async ({ page }) => {
+      await expectPicture(page, []);
+      await page.keyboard.press('Space');
+      await expectPicture(page, ['wait:space']);
+      // Every change of the live region from here on, with the page's time of it.
+      await page.evaluate(() => {
+        window.divesimTestSaid = [];
+        const region = document.getElementById('spoken');
+        new MutationObserver(() => window.divesimTestSaid.push(
+          { at: performance.now(), text: region.textContent }))
+          .observe(region, { childList: true, characterData: true, subtree: true });
+      });
+      const said = () => page.evaluate(() => window.divesimTestSaid);
+      // The key-help page ends, and tick 1 takes the dive to 2 ft: a new depth, said at once.
+      await strikeAtOnce(page, ['space', 'down']);
+      await advance(page, 2 * period_ms);
+      const deeper = (await said()).at(-1);
+      assert.match(deeper.text, /^2 depth in ft\. 0 minutes since start of dive\./);
+      // Tick 60, three seconds on, makes it a minute: said two seconds later, five after the
+      // new depth, not five after the minute came.
+      await advance(page, 5_000 - 2 * period_ms - 1);
+      assert.equal((await said()).at(-1).text, deeper.text, 'said sooner than five seconds after the last');
+      await advance(page, 2 * period_ms + 1);
+      const next = (await said()).filter((entry) => entry.at > deeper.at);
+      assert.equal(next.length, 1, JSON.stringify(next));
+      assert.match(next[0].text, /^2 depth in ft\. 1 minutes since start of dive\./);
+      assert.ok(next[0].at - deeper.at <= 5_000 + period_ms,
+        `said ${next[0].at - deeper.at} ms after the last`);
+    });
   });
 });

@@ -18,7 +18,8 @@
 // spoken_screen (the screen's text for the live region), canvas_display (the picture in the
 // canvas), page_timer (the pacer's clock), and this one, which runs the program in the page. The
 // page's own scripts: page_start.js (first, in index.html), site_loading.js (the site's start),
-// page.js (what the program asks of the page) and service_worker.js.in (the site offline).
+// page.js (what the program asks of the page), service_worker.js.in (the site offline) and
+// manifest.webmanifest (the site as an app).
 //
 // Which of these functions may be on the stack while the program sleeps: see the Asyncify list
 // in CMakeLists.txt.
