@@ -110,31 +110,6 @@ mergeInto(LibraryManager.library, {
     notesShown: 3,
     noteLength: 200,
     noteShownMs: 10000,
-    // The live region's text, said at most once every spokenEveryMs unless it is to be said at
-    // once; a text that comes sooner waits for its turn, and a later one takes its place.
-    spokenText: '',
-    spokenAt: -Infinity,
-    spokenTimer: null,
-    spokenEveryMs: 5000,
-    say: (text, atOnce) => {
-      const page = divesimPage;
-      page.spokenText = text;
-      const due = page.spokenAt + page.spokenEveryMs;
-      if (atOnce || performance.now() >= due) {
-        clearTimeout(page.spokenTimer);
-        page.spokenTimer = null;
-        page.speak();
-      } else if (page.spokenTimer === null) {
-        page.spokenTimer = setTimeout(() => {
-          page.spokenTimer = null;
-          page.speak();
-        }, due - performance.now());
-      }
-    },
-    speak: () => {
-      divesimPage.spokenAt = performance.now();
-      document.getElementById('spoken').textContent = divesimPage.spokenText;
-    },
     // The dive in progress, kept in the tab's session storage as it goes (sessionKey): after a
     // reload the page asks whether to go on with it, replaying it, or to start afresh. Until
     // the question is answered, the kept dive stays as it was.
@@ -315,9 +290,10 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  divesim_say__deps: ['$divesimPage'],
-  divesim_say: function (text, atOnce) {
-    divesimPage.say(UTF8ToString(text), atOnce !== 0);
+  // The live region's text, said now: the spoken screen (spoken_screen.cpp) decides when, so
+  // that the region never floods.
+  divesim_say: function (text) {
+    document.getElementById('spoken').textContent = UTF8ToString(text);
   },
 
   // A control has the focus when Tab gave it (a click leaves the focus where it was); Escape, or

@@ -28,8 +28,8 @@ void divesim_show_page_state(int state, const char* text);
 void divesim_show_note(const char* text);
 // Takes the message that says `text` away, if one does.
 void divesim_drop_note(const char* text);
-// The live region's text: said now when `at_once`, else when its turn comes.
-void divesim_say(const char* text, int at_once);
+// Puts `text` in the live region, to be said now (the spoken screen keeps the pace).
+void divesim_say(const char* text);
 // Whether one of the page's controls has the keyboard's focus, and giving it back to the page.
 int divesim_control_has_focus();
 void divesim_release_focus();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "platform/web/screen_text.hpp"
@@ -12,10 +13,11 @@ namespace divesim {
 
 void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
   shown_.present(screen, paused);
+  const double now = region_.now_ms();
   // After the dive display's layout the text viewport is the status rows and the line below
   // them; before it, the pages use the whole screen.
   const bool in_dive = console_.viewport_top() == status_first_row;
-  // The dive's pause begins or ends: said at once, with the status rows as they are then.
+  // The dive's pause begins or ends: said as soon as may be, with the status rows.
   if (in_dive && in_dive_ && read_ && paused != paused_) {
     paused_ = paused;
     text_ = screen_text(screen, status_first_row, status_last_row, TextRows::sentences);
@@ -25,7 +27,9 @@ void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
     const auto count = static_cast<std::size_t>(status_last_row - status_first_row + 1) * row_px *
                        GraphicsScreen::width_px;
     std::copy_n(std::span(screen.pixels()).subspan(offset, count).begin(), count, pixels_.begin());
-    say_(paused ? text_ + " Paused." : "Going on. " + text_, Urgency::at_once);
+    pause_word_ = paused ? PauseWord::paused : PauseWord::going_on;
+    wait(Waiting::at_once);
+    speak_when_due();
     return;
   }
   paused_ = in_dive && paused;
@@ -36,6 +40,7 @@ void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
   const std::span<const std::uint8_t> rows = std::span(screen.pixels()).subspan(offset, count);
   const std::span<std::uint8_t> kept = std::span(pixels_).first(count);
   if (read_ && in_dive == in_dive_ && std::equal(rows.begin(), rows.end(), kept.begin())) {
+    speak_when_due();
     return;
   }
   std::copy(rows.begin(), rows.end(), kept.begin());
@@ -45,6 +50,7 @@ void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
   std::string text =
       screen_text(screen, first, last, in_dive ? TextRows::sentences : TextRows::paragraphs);
   if (text == text_ && !moved_on) {
+    speak_when_due();
     return;
   }
   text_ = std::move(text);
@@ -52,7 +58,74 @@ void SpokenScreen::present(GraphicsScreen& screen, bool paused) {
       in_dive ? screen_text(screen, depth_row, depth_row, TextRows::sentences) : std::string();
   const bool new_depth = depth != depth_;
   depth_ = std::move(depth);
-  say_(text_, moved_on || !in_dive || new_depth ? Urgency::at_once : Urgency::when_due);
+  if (moved_on || !in_dive) {
+    pause_word_ = PauseWord::none;
+    wait(Waiting::at_once);
+  } else if (new_depth) {
+    depth_changed_ms_ = now;
+    wait(Waiting::depth);
+  } else {
+    wait(Waiting::minutes);
+  }
+  speak_when_due();
+}
+
+void SpokenScreen::wait(Waiting why) {
+  waiting_ = std::max(waiting_, why);
+}
+
+double SpokenScreen::due_ms() const {
+  constexpr double at_once = -std::numeric_limits<double>::infinity();
+  double due = at_once;
+  switch (waiting_) {
+    case Waiting::minutes:
+      due = said_once_ ? said_ms_ + minutes_every_ms : at_once;
+      break;
+    case Waiting::depth:
+      due = depth_changed_ms_ + settle_ms;
+      break;
+    case Waiting::nothing:
+    case Waiting::at_once:
+      break;
+  }
+  return said_once_ ? std::max(due, said_ms_ + spacing_ms) : due;
+}
+
+std::string SpokenScreen::text_to_say() const {
+  switch (pause_word_) {
+    case PauseWord::paused:
+      return text_ + " Paused.";
+    case PauseWord::going_on:
+      return "Going on. " + text_;
+    case PauseWord::none:
+      break;
+  }
+  return text_;
+}
+
+void SpokenScreen::speak_when_due() {
+  if (waiting_ == Waiting::nothing) {
+    return;
+  }
+  const double now = region_.now_ms();
+  const double due = due_ms();
+  if (now >= due) {
+    std::string text = text_to_say();
+    waiting_ = Waiting::nothing;
+    pause_word_ = PauseWord::none;
+    if (text != said_) {
+      said_ = std::move(text);
+      said_ms_ = now;
+      said_once_ = true;
+      region_.say(said_);
+    }
+    return;
+  }
+  // A wake-up asked for this time already comes; one that has passed came early.
+  if (due != wake_ms_ || now >= wake_ms_) {
+    wake_ms_ = due;
+    region_.wake_at(due);
+  }
 }
 
 }  // namespace divesim

@@ -23,6 +23,10 @@
 //
 // Which of these functions may be on the stack while the program sleeps: see the Asyncify list
 // in CMakeLists.txt.
+#include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -38,6 +42,49 @@
 #include "platform/web/spoken_screen.hpp"
 
 namespace divesim {
+namespace {
+
+// The page's live region for the spoken screen: the page's clock, its text, and a timer of the
+// browser's that wakes the spoken screen for what is due later.
+class PageLiveRegion final : public LiveRegion {
+ public:
+  PageLiveRegion() = default;
+  PageLiveRegion(const PageLiveRegion&) = delete;
+  PageLiveRegion& operator=(const PageLiveRegion&) = delete;
+  PageLiveRegion(PageLiveRegion&&) = delete;
+  PageLiveRegion& operator=(PageLiveRegion&&) = delete;
+  ~PageLiveRegion() override { cancel(); }
+
+  void attach(SpokenScreen& spoken) { spoken_ = &spoken; }
+
+  double now_ms() override { return emscripten_get_now(); }
+  void say(const std::string& text) override { divesim_say(text.c_str()); }
+  void wake_at(double time_ms) override {
+    cancel();
+    timer_ =
+        emscripten_set_timeout(&PageLiveRegion::on_timer, std::max(0.0, time_ms - now_ms()), this);
+  }
+
+ private:
+  void cancel() {
+    if (timer_ != 0) {
+      emscripten_clear_timeout(timer_);
+      timer_ = 0;
+    }
+  }
+  static void on_timer(void* data) {
+    auto& region = *static_cast<PageLiveRegion*>(data);
+    region.timer_ = 0;
+    if (region.spoken_ != nullptr) {
+      region.spoken_->speak_when_due();
+    }
+  }
+
+  SpokenScreen* spoken_ = nullptr;
+  long timer_ = 0;
+};
+
+}  // namespace
 
 // The page runs the program again and again: after the right arrow it says that the computer is
 // off, and a key or the button starts a fresh run from the introduction page; a new run the
@@ -53,10 +100,10 @@ void run_in_tab(const Program& program, const PlatformOptions& options, PageFron
     TextConsole console(screen);
     screen.attach_console(console);
     CanvasDisplay canvas;
-    // The live region says the screen's text as it changes.
-    SpokenScreen display(canvas, console, [](const std::string& text, Urgency urgency) {
-      divesim_say(text.c_str(), urgency == Urgency::at_once ? 1 : 0);
-    });
+    // The live region says the screen's text as it changes, at its own pace.
+    PageLiveRegion region;
+    SpokenScreen display(canvas, console, region);
+    region.attach(display);
     // The hooks of a replay or a recorder run before this one: the wait may be over already.
     console.set_wait_hook([&tab, &display, &screen, &console] {
       display.present(screen, console.wait_kind() == WaitKind::pause);
