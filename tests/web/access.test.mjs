@@ -1,8 +1,9 @@
 // The page for keyboard and screen-reader users: Tab and Shift+Tab move the focus through the
 // controls, which Enter and Space then activate without the dive seeing them; Escape, or a click
 // on the picture, gives the keys back to the dive. The canvas has a name, a live region says the
-// screen's text (the pages, then the status rows: at once for a new depth, otherwise at most every
-// five seconds), and an automated check finds nothing serious on the page in any of its states.
+// screen's text (the pages, then the status rows: a new depth once it has settled, the minutes at
+// most every five seconds, never two texts within two seconds), and an automated check finds
+// nothing serious on the page in any of its states.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { describe } from 'node:test';
@@ -96,14 +97,17 @@ describe('keyboard and screen readers', () => {
     });
   });
 
-  test('the live region says the pages, then the status rows: a new depth at once, the minutes every five seconds at most', { timeout: 60_000 }, async () => {
+  test('the live region says the pages, then the status rows: a new depth once it has settled, the minutes every five seconds at most, never two texts within two seconds', { timeout: 60_000 }, async () => {
     await withSite(shared(), {}, async ({ page }) => {
       await expectPicture(page, []);
-      assert.match(await spoken(page), /^This is a dive computer based on the U\.S\. NAVY decompression model\. It uses .* The right cursor turns off the computer\. hit the spacebar to continue\.$/);
+      const firstPage = await spoken(page);
+      assert.match(firstPage, /^This is a dive computer based on the U\.S\. NAVY decompression model\. It uses .* The right cursor turns off the computer\. hit the spacebar to continue\.$/);
       await page.keyboard.press('Space');
       await expectPicture(page, ['wait:space']);
+      await advance(page, 2_000);
       const helpPage = await spoken(page);
       assert.notEqual(helpPage, '');
+      assert.notEqual(helpPage, firstPage);
       // Every change of the region from here on, with the page's time of it.
       await page.evaluate(() => {
         window.divesimTestSaid = [];
@@ -114,31 +118,40 @@ describe('keyboard and screen readers', () => {
       });
       const said = () => page.evaluate(() => window.divesimTestSaid);
       await page.keyboard.press('Space');
-      await advance(page, period_ms);
+      await advance(page, 2_000 + period_ms);
       assert.equal(await spoken(page),
         '0 depth in ft. 0 minutes since start of dive. >1000 minutes remaining at depth.');
       // Three simulated minutes in nine seconds: the minutes go by faster than they are said.
       await advance(page, 9_000);
       const running = await said();
       assert.ok(running.length >= 2 && running.length <= 3, JSON.stringify(running));
-      for (let i = 2; i < running.length; ++i) {
+      for (let i = 1; i < running.length; ++i) {
         assert.ok(running[i].at - running[i - 1].at >= 5_000, JSON.stringify(running));
       }
-      // A key down: said with the tick that shows the new depth, however soon after the last.
-      const count = running.length;
-      await page.keyboard.press('ArrowDown');
-      await advance(page, 2 * period_ms);
-      const deeper = await said();
-      assert.equal(deeper.length, count + 1, JSON.stringify(deeper));
-      const [, minutes] = deeper.at(-1).text.match(/^2 depth in ft\. (\d+) minutes since start of dive\./);
-      // A minute later the region still says the last one; paused then, it says the new one in
-      // its turn, though nothing changes after it.
-      await advance(page, 3_100);
-      assert.equal(await spoken(page), deeper.at(-1).text);
+      // Down held for three seconds, the keyboard repeating it with every tick: the depths are
+      // not said while they change.
+      await page.keyboard.down('ArrowDown');
+      for (let held = 0; held < 3_000; held += period_ms) {
+        await advance(page, period_ms);
+        await page.keyboard.down('ArrowDown');
+      }
+      await page.keyboard.up('ArrowDown');
+      const holding = await said();
+      assert.ok(holding.length - running.length <= 2, JSON.stringify(holding.slice(running.length)));
+      // A second after the last change the depth reached is said, once.
+      await advance(page, 1_000 + 2 * period_ms);
+      const settled = await said();
+      assert.equal(settled.length, holding.length + 1, JSON.stringify(settled.slice(running.length)));
+      const [, depth] = settled.at(-1).text.match(/^(\d+) depth in ft\. \d+ minutes since start of dive\./);
+      assert.ok(Number(depth) > 10, settled.at(-1).text);
+      // The pause: said with the rows as they stand, the depth reached.
       await page.keyboard.press('ArrowLeft');
-      await advance(page, 5_000);
-      const [, later] = (await spoken(page)).match(/^2 depth in ft\. (\d+) minutes since start/);
-      assert.ok(Number(later) > Number(minutes), `${later} minutes after ${minutes}`);
+      await advance(page, 2_000);
+      assert.match(await spoken(page), new RegExp(`^${depth} depth in ft\\. .* Paused\\.$`));
+      const all = await said();
+      for (let i = 1; i < all.length; ++i) {
+        assert.ok(all[i].at - all[i - 1].at >= 2_000, JSON.stringify(all));
+      }
     });
   });
 

@@ -225,12 +225,13 @@ describe('keys', () => {
       await page.keyboard.press('Space');
       await advance(page, 4 * period_ms);
       await page.keyboard.press('ArrowLeft');
-      await advance(page, 2 * period_ms);
+      // The live region says at most one text every two seconds.
+      await advance(page, 2_000);
       await page.waitForFunction(() => document.getElementById('spoken').textContent
         .endsWith(' Paused.'));
       assert.match(await spoken(), /^0 depth in ft\. 0 minutes since start of dive\. .* Paused\.$/);
       await page.keyboard.press('Space');
-      await advance(page, period_ms);
+      await advance(page, 2_000);
       await page.waitForFunction(() => document.getElementById('spoken').textContent
         .startsWith('Going on. '));
       assert.match(await spoken(), /^Going on\. 0 depth in ft\. 0 minutes since start of dive\./);
