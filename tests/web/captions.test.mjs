@@ -2,10 +2,13 @@
 // in a dialog and keeps it at the paused tick; Save writes it into the key log, and Share
 // carries it in the link (version 3), whose replay has it too.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe } from 'node:test';
-import { advance, canvasDigest, expectPicture, openSite, period_ms, sharedBrowser, test }
-  from './harness.mjs';
+import {
+  advance, canvasDigest, expectPicture, openSite, paths, period_ms, sharedBrowser, test, withSite,
+} from './harness.mjs';
 
 const browser = sharedBrowser();
 
@@ -100,5 +103,34 @@ describe('captions written in the page', () => {
     const again = await save(second.page);
     assert.deepEqual(captionLines(again), [`# caption tick ${tick}: ${caption}`]);
     assert.deepEqual(eventLines(again), eventLines(saved));
+  });
+
+  test('a lesson captioned where it rests: Save keeps its title, its captions and the new one', async () => {
+    const root = await mkdtemp(join(tmpdir(), 'divesim-caption-site-'));
+    try {
+      await cp(paths.site, root, { recursive: true });
+      const heading = '# title: A captioned lesson\n# What to watch.\n#\n';
+      await writeFile(join(root, 'lessons', 'captioned.keys'), `divesim-key-log 1\n${heading}` +
+        'page 1 down\npage 2 space\n# caption tick 2: From the lesson.\ntick 4 left\n');
+      await withSite(browser(), { root, query: '?replay=lessons/captioned.keys' }, async ({ page }) => {
+        // The replay has begun before the clock moves: its ticks wait for it.
+        await expectNote(page, 'Replaying captioned.keys');
+        await advance(page, 10 * period_ms);
+        await expectNote(page, 'The lesson is over');
+        await button(page, 'Caption').click();
+        const dialog = page.getByRole('dialog', { name: 'Caption at tick 4' });
+        await dialog.waitFor({ state: 'visible' });
+        await page.keyboard.type('Mine, where the lesson rests.');
+        await button(page, 'Keep').click();
+        await dialog.waitFor({ state: 'hidden' });
+        const saved = await save(page);
+        assert.ok(saved.startsWith(`divesim-key-log 1\n${heading}`), saved);
+        assert.deepEqual(captionLines(saved),
+          ['# caption tick 2: From the lesson.', '# caption tick 4: Mine, where the lesson rests.']);
+        assert.deepEqual(eventLines(saved), ['page 1 down', 'page 2 space', 'tick 4 left']);
+      });
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
   });
 });
