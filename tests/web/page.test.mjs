@@ -300,7 +300,7 @@ describe('page', () => {
     await expectPicture(page, ['wait:space']);
   });
 
-  test('a status row that comes within five seconds of the last one said is said when the five seconds are up', async () => {
+  test('a minute that comes within five seconds of the last text said is said when the five seconds are up', async () => {
     await withSite(browser(), {}, async ({ page }) => {
       await expectPicture(page, []);
       await page.keyboard.press('Space');
@@ -314,19 +314,22 @@ describe('page', () => {
           .observe(region, { childList: true, characterData: true, subtree: true });
       });
       const said = () => page.evaluate(() => window.divesimTestSaid);
-      // The key-help page ends, and tick 1 takes the dive to 2 ft: a new depth, said at once.
+      // The key-help page ends, and tick 1 takes the dive to 2 ft: a new depth, said once it has
+      // settled and the two seconds after the last text are up.
       await strikeAtOnce(page, ['space', 'down']);
-      await advance(page, 2 * period_ms);
+      await advance(page, 2_000 + 2 * period_ms);
       const deeper = (await said()).at(-1);
       assert.match(deeper.text, /^2 depth in ft\. 0 minutes since start of dive\./);
-      // Tick 60, three seconds on, makes it a minute: said two seconds later, five after the
-      // new depth, not five after the minute came.
-      await advance(page, 5_000 - 2 * period_ms - 1);
+      // Tick 60, three seconds on, makes it a minute: said five seconds after the new depth, not
+      // when the minute came.
+      const now = await page.evaluate(() => performance.now());
+      await advance(page, deeper.at + 5_000 - now - 1);
       assert.equal((await said()).at(-1).text, deeper.text, 'said sooner than five seconds after the last');
       await advance(page, 2 * period_ms + 1);
       const next = (await said()).filter((entry) => entry.at > deeper.at);
       assert.equal(next.length, 1, JSON.stringify(next));
-      assert.match(next[0].text, /^2 depth in ft\. 1 minutes since start of dive\./);
+      // The minutes as the screen shows them when said: tick 120 came a second before.
+      assert.match(next[0].text, /^2 depth in ft\. 2 minutes since start of dive\./);
       assert.ok(next[0].at - deeper.at <= 5_000 + period_ms,
         `said ${next[0].at - deeper.at} ms after the last`);
     });
