@@ -106,6 +106,40 @@ void append_field(std::string& row, float value) {
   row.append(shortest_float_text(value));
 }
 
+// The header row: the columns named with their units.
+std::string data_header(const Compartments& start, Units units) {
+  const std::string_view depth = depth_unit(units);
+  const std::string_view pressure = pressure_unit(units);
+  std::string text = "tick,elapsed_min,depth_";
+  text.append(depth).append(",ambient_").append(pressure);
+  for (const Compartment& compartment : start) {
+    text.append(",tension_")
+        .append(std::to_string(std::lround(compartment.half_life_min)))
+        .append("min_")
+        .append(pressure);
+  }
+  text.append(",time_left_min,stop_depth_").append(depth).append("\r\n");
+  return text;
+}
+
+// Appends the row of `sample` and its line end to `text`.
+void append_data_row(std::string& text, const TickSample& sample, Units units) {
+  std::string row = std::to_string(sample.tick);
+  append_field(row, static_cast<float>(static_cast<double>(sample.tick) / seconds_per_minute));
+  append_field(row, depth_in(units, sample.depth_ft));
+  append_field(row, pressure_in(units, sample.ambient_atm));
+  for (const float tension : sample.tension_atm) {
+    append_field(row, pressure_in(units, tension));
+  }
+  if (sample.stop_latched) {
+    row.append(",,").append(shortest_float_text(depth_in(units, sample.stop_depth_ft)));
+  } else {
+    append_field(row, sample.time_left_min);
+    row.push_back(',');
+  }
+  text.append(row).append("\r\n");
+}
+
 }  // namespace
 
 std::string shortest_float_text(float value) {
@@ -153,73 +187,99 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
   return end;
 }
 
+struct DiveTracer::Run {
+  explicit Run(const CheckedKeyLog& log) : replay(log, KeyReplay::AtLogEnd::stop) {}
+  GraphicsScreen screen;
+  TextConsole console{screen};
+  KeyReplay replay;
+  Unpaced unpaced;
+  DiveState state;
+  Compartments start{};
+  std::uint64_t tick = 0;
+  bool over = false;
+};
+
+DiveTracer::DiveTracer(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick)
+    : run_(std::make_unique<Run>(log)) {
+  Run& run = *run_;
+  run.screen.attach_console(run.console);
+  if (up_to_tick) {
+    run.replay.stop_after_tick(*up_to_tick);
+  }
+  run.replay.attach(run.console, run.unpaced, run.console.keyboard());
+  run.state = start_dive(run.screen, run.console);
+  run.start = run.state.compartments;
+}
+
+DiveTracer::DiveTracer(DiveTracer&&) noexcept = default;
+DiveTracer& DiveTracer::operator=(DiveTracer&&) noexcept = default;
+DiveTracer::~DiveTracer() = default;
+
+const Compartments& DiveTracer::start() const {
+  return run_->start;
+}
+
+std::optional<TickSample> DiveTracer::next(ReplayProgress* progress) {
+  Run& run = *run_;
+  // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
+  if (run.over || !run.replay.begin_tick(run.tick + 1)) {
+    run.over = true;
+    return std::nullopt;
+  }
+  const std::uint64_t tick = ++run.tick;
+  if (progress != nullptr) {
+    progress->at_tick(tick);
+  }
+  DiveState& state = run.state;
+  // The depth and the pressure in force are the ones before the tick runs.
+  TickSample sample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
+  const TickOutcome outcome = run_tick(state, run.screen, run.console);
+  for (std::size_t i = 0; i < compartment_count; ++i) {
+    sample.tension_atm.at(i) = state.compartments.at(i).tension_atm;
+  }
+  sample.time_left_min = state.shortest_time;
+  sample.stop_latched = state.deco_latched == 1.0F;
+  sample.stop_depth_ft = state.stop_depth_ft;
+  run.over = outcome == TickOutcome::ended;
+  return sample;
+}
+
 DiveTrace trace_dive(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick,
                      ReplayProgress* progress) {
-  GraphicsScreen screen;
-  TextConsole console(screen);
-  screen.attach_console(console);
-  KeyReplay replay(log, KeyReplay::AtLogEnd::stop);
-  if (up_to_tick) {
-    replay.stop_after_tick(*up_to_tick);
-  }
-  Unpaced unpaced;
-  replay.attach(console, unpaced, console.keyboard());
-
+  DiveTracer tracer(log, up_to_tick);
   DiveTrace trace;
-  DiveState state = start_dive(screen, console);
-  trace.start = state.compartments;
-  // A stop in the pause a tick began lets that tick finish: it has run all but its wait.
-  for (std::uint64_t tick = 1; replay.begin_tick(tick); ++tick) {
-    if (progress != nullptr) {
-      progress->at_tick(tick);
-    }
-    // The depth and the pressure in force are the ones before the tick runs.
-    TickSample sample{.tick = tick, .depth_ft = state.depth_ft, .ambient_atm = state.ambient_atm};
-    const TickOutcome outcome = run_tick(state, screen, console);
-    for (std::size_t i = 0; i < compartment_count; ++i) {
-      sample.tension_atm.at(i) = state.compartments.at(i).tension_atm;
-    }
-    sample.time_left_min = state.shortest_time;
-    sample.stop_latched = state.deco_latched == 1.0F;
-    sample.stop_depth_ft = state.stop_depth_ft;
-    trace.ticks.push_back(sample);
-    if (outcome == TickOutcome::ended) {
-      break;
-    }
+  trace.start = tracer.start();
+  while (const std::optional<TickSample> sample = tracer.next(progress)) {
+    trace.ticks.push_back(*sample);
   }
   return trace;
 }
 
 std::string dive_data_csv(const DiveTrace& trace, Units units) {
-  const std::string_view depth = depth_unit(units);
-  const std::string_view pressure = pressure_unit(units);
-  std::string text = "tick,elapsed_min,depth_";
-  text.append(depth).append(",ambient_").append(pressure);
-  for (const Compartment& compartment : trace.start) {
-    text.append(",tension_")
-        .append(std::to_string(std::lround(compartment.half_life_min)))
-        .append("min_")
-        .append(pressure);
-  }
-  text.append(",time_left_min,stop_depth_").append(depth).append("\r\n");
-  std::string row;
+  std::string text = data_header(trace.start, units);
   for (const TickSample& sample : trace.ticks) {
-    row = std::to_string(sample.tick);
-    append_field(row, static_cast<float>(static_cast<double>(sample.tick) / seconds_per_minute));
-    append_field(row, depth_in(units, sample.depth_ft));
-    append_field(row, pressure_in(units, sample.ambient_atm));
-    for (const float tension : sample.tension_atm) {
-      append_field(row, pressure_in(units, tension));
-    }
-    if (sample.stop_latched) {
-      row.append(",,").append(shortest_float_text(depth_in(units, sample.stop_depth_ft)));
-    } else {
-      append_field(row, sample.time_left_min);
-      row.push_back(',');
-    }
-    text.append(row).append("\r\n");
+    append_data_row(text, sample, units);
   }
   return text;
+}
+
+DiveDataPieces::DiveDataPieces(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick,
+                               Units units)
+    : tracer_(log, up_to_tick), units_(units) {}
+
+bool DiveDataPieces::next_piece(std::string& text, std::uint64_t ticks) {
+  if (!header_written_) {
+    header_written_ = true;
+    text.append(data_header(tracer_.start(), units_));
+  }
+  for (std::uint64_t ran = 0; !over_ && (ran == 0 || ran < ticks); ++ran) {
+    if (const std::optional<TickSample> sample = tracer_.next()) {
+      append_data_row(text, *sample, units_);
+    } else {
+      over_ = true;
+    }
+  }
+  return !over_;
 }
 
 std::string dive_data_csv(const std::string& log_name, const CheckedKeyLog& log,

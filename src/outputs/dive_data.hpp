@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,46 @@ std::uint64_t traced_dive_end(const std::string& log_name, const CheckedKeyLog& 
 DiveTrace trace_dive(const CheckedKeyLog& log,
                      std::optional<std::uint64_t> up_to_tick = std::nullopt,
                      ReplayProgress* progress = nullptr);
+
+// A dive replayed as trace_dive replays it, a tick at a time: what writes a long dive's CSV in
+// pieces, so that the page answers between them and never holds the whole trace.
+class DiveTracer {
+ public:
+  explicit DiveTracer(const CheckedKeyLog& log,
+                      std::optional<std::uint64_t> up_to_tick = std::nullopt);
+  DiveTracer(const DiveTracer&) = delete;
+  DiveTracer& operator=(const DiveTracer&) = delete;
+  DiveTracer(DiveTracer&&) noexcept;
+  DiveTracer& operator=(DiveTracer&&) noexcept;
+  ~DiveTracer();
+
+  // The compartment table the dive runs with.
+  [[nodiscard]] const Compartments& start() const;
+  // Runs the next tick and gives its sample; none once the dive is over (and ever after).
+  // `progress`, when given, is told of the tick before it runs.
+  std::optional<TickSample> next(ReplayProgress* progress = nullptr);
+
+ private:
+  struct Run;
+  std::unique_ptr<Run> run_;
+};
+
+// The CSV of a dive (dive_data_csv) written a piece at a time: the pieces joined are
+// dive_data_csv's text byte for byte.
+class DiveDataPieces {
+ public:
+  DiveDataPieces(const CheckedKeyLog& log, std::optional<std::uint64_t> up_to_tick, Units units);
+  // Appends the next piece to `text`: the header row first, then the rows of up to `ticks`
+  // further ticks (at least one is run). False once the dive is over: the piece appended then
+  // is the last, and later calls append nothing.
+  bool next_piece(std::string& text, std::uint64_t ticks);
+
+ private:
+  DiveTracer tracer_;
+  Units units_;
+  bool header_written_ = false;
+  bool over_ = false;
+};
 
 // The header row and one row per tick, as described at the top of this file.
 std::string dive_data_csv(const DiveTrace& trace, Units units = Units::feet);

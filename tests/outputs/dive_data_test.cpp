@@ -290,6 +290,85 @@ INSTANTIATE_TEST_SUITE_P(
       return "case_" + std::to_string(stop_case.index);
     });
 
+// --- The CSV in pieces ----------------------------------------------------------------------
+
+struct PiecesCase {
+  const char* what;
+  std::string lines;
+  std::optional<std::uint64_t> up_to_tick;
+  Units units;
+  std::uint64_t ticks_a_piece;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os) {
+  *os << c.what << ", " << c.ticks_a_piece << " ticks a piece";
+}
+
+class DataInPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+// The line ends in `text`: the rows, and the header's.
+std::size_t line_ends(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_P(DataInPieces, ThePiecesJoinedAreTheWholeCsvByteForByte) {
+  const PiecesCase& c = GetParam();
+  const CheckedKeyLog log = checked(c.lines);
+  const std::string whole = dive_data_csv(trace_dive(log, c.up_to_tick), c.units);
+  DiveDataPieces pieces(log, c.up_to_tick, c.units);
+  std::string joined;
+  bool more = true;
+  std::size_t calls = 0;
+  while (more) {
+    ASSERT_LT(calls, line_ends(whole) + 2) << "the pieces never end";
+    std::string piece;
+    more = pieces.next_piece(piece, c.ticks_a_piece);
+    // The first piece holds the header as well; no piece holds more ticks than asked.
+    EXPECT_LE(line_ends(piece), c.ticks_a_piece + (calls == 0 ? 1 : 0)) << "piece " << calls;
+    joined += piece;
+    ++calls;
+  }
+  EXPECT_EQ(joined, whole);
+  // Over is over: nothing more is appended.
+  std::string after;
+  EXPECT_FALSE(pieces.next_piece(after, c.ticks_a_piece));
+  EXPECT_EQ(after, "");
+}
+
+const std::string dive_with_stop =
+    "page 1 space\npage 2 space\ntick 2 down\ntick 3 down\ntick 4 down\ntick 5 down\n"
+    "tick 6 down\ntick 7 down\ntick 8 down\ntick 9 down\ntick 10 down\ntick 11 down\n"
+    "tick 900 up\ntick 1237 right\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, DataInPieces,
+    ::testing::Values(PiecesCase{"a dive with a stop, to its right arrow", dive_with_stop,
+                                 std::nullopt, Units::feet, 1},
+                      PiecesCase{"a dive with a stop, to its right arrow", dive_with_stop,
+                                 std::nullopt, Units::feet, 7},  // 1237 is no multiple of 7
+                      PiecesCase{"a dive with a stop, to its right arrow", dive_with_stop,
+                                 std::nullopt, Units::metric, 1000},
+                      PiecesCase{"a dive with a stop, to its right arrow", dive_with_stop,
+                                 std::nullopt, Units::feet, 1237},  // exactly its length
+                      PiecesCase{"a dive with a stop, to its right arrow", dive_with_stop,
+                                 std::nullopt, Units::feet, 1238},  // one past it
+                      PiecesCase{"to a chosen tick beyond the log",
+                                 "page 1 space\npage 2 space\ntick 3 down\n", 500, Units::metric,
+                                 3},
+                      PiecesCase{"at rest after the last key",
+                                 "page 1 space\npage 2 space\ntick 5 down\n", std::nullopt,
+                                 Units::feet, 2},
+                      PiecesCase{"on the key-help page: the header alone", "page 1 space\n",
+                                 std::nullopt, Units::feet, 5}),
+    [](const ::testing::TestParamInfo<PiecesCase>& pieces_case) {
+      return "case_" + std::to_string(pieces_case.index);
+    });
+
 TEST(DiveData, HeaderNamesEveryColumnWithItsUnit) {
   const auto records = records_of(dive_data_csv("x.keys", checked("page 1 space\n")));
   ASSERT_EQ(records.size(), 1U);
