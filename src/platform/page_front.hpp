@@ -76,6 +76,13 @@ void drop_page_message(std::string_view text);
 void keep_dive_in_session(const std::string& text);
 // Offers `bytes` to download, as the file `file_name` of the MIME type `type`.
 void offer_page_download(std::string_view bytes, const char* file_name, const char* type);
+// Appends the next piece of a file to `bytes`; false once the piece appended was the last.
+using NextPiece = std::function<bool(std::string& bytes)>;
+// Offers a file written a piece at a time by `next_piece`, as offer_page_download offers one: the
+// page takes one piece a task and answers its events between them, and keeps the pieces, not the
+// program, until the file is whole. Returns at once; a later call ends the file in progress
+// (which is then never offered).
+void offer_page_download_in_pieces(NextPiece next_piece, const char* file_name, const char* type);
 // The page's address after '#', empty when it has none.
 std::string page_address_fragment();
 // Makes the page's address end in '#' and `fragment`, without loading it again or counting as a

@@ -3,12 +3,14 @@
 // bar, the lessons listed with their links, the dive so far downloaded as its numbers and its
 // chart, and shown as its key moments, in feet or in metres.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe } from 'node:test';
 import {
   advance, expectControlsClear, expectPicture, paths, period_ms, sharedBrowser, test, timeout,
-  withSite,
+  where, withSite,
 } from './harness.mjs';
 
 const shared = sharedBrowser();
@@ -245,6 +247,52 @@ describe('controls', () => {
         return { error: svg.querySelector('parsererror') !== null, root: svg.documentElement.nodeName };
       }, plot.text);
       assert.deepEqual(parsed, { error: false, root: 'svg' });
+    });
+  });
+
+  test('a long dive\'s Data comes a piece a task, the page answering between pieces, and is the native CSV to the byte', { timeout: 60_000 }, async () => {
+    await withSite(shared(), { query: '?speed=1000' }, async ({ page }) => {
+      await expectPicture(page, []);
+      // Some thousands of ticks, and a pause: a CSV of many pieces.
+      await page.keyboard.press('Space');
+      await page.keyboard.press('Space');
+      await page.keyboard.press('ArrowDown');
+      await advance(page, 3000);
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, 10);
+      const [saved] = await Promise.all([page.waitForEvent('download'), button(page, 'Save').click()]);
+      const log = await readFile(await saved.path());
+      // Data clicked, then a message posted: the page answers it before the file is offered.
+      const offered = page.waitForEvent('download');
+      const order = await page.evaluate(() => new Promise((resolve) => {
+        const seen = [];
+        document.addEventListener('click', (event) => {
+          if (event.target.download === 'dive.csv') {
+            seen.push('offered');
+            resolve([...seen]);
+          }
+        }, { capture: true });
+        const probe = new MessageChannel();
+        probe.port1.onmessage = () => seen.push('answered');
+        document.getElementById('data').click();
+        seen.push('clicked');
+        probe.port2.postMessage(null);
+      }));
+      assert.deepEqual(order, ['clicked', 'answered', 'offered']);
+      const csv = await readFile(await (await offered).path());
+      // The same bytes as the native program writes for the log the page saved.
+      const folder = await mkdtemp(join(tmpdir(), 'divesim-data-'));
+      try {
+        await writeFile(join(folder, 'dive.keys'), log);
+        const reference = execFileSync(where('dataReference'), [join(folder, 'dive.keys')],
+          { timeout, maxBuffer: 64 * 1024 * 1024 });
+        const rows = reference.toString('latin1').split('\r\n').length - 2;
+        assert.ok(rows > 2500, `${rows} ticks`);
+        assert.equal(csv.length, reference.length, 'the length of the CSV');
+        assert.ok(csv.equals(reference), 'the bytes of the CSV');
+      } finally {
+        await rm(folder, { recursive: true, force: true });
+      }
     });
   });
 

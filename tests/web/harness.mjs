@@ -23,8 +23,9 @@ export const paths = {
   fatalSite: process.env.DIVESIM_FATAL_SITE_DIR,
   checkedSite: process.env.DIVESIM_CHECKED_SITE_DIR,
   renderKeys: process.env.DIVESIM_RENDER_KEYS,
+  dataReference: process.env.DIVESIM_DATA_REFERENCE,
 };
-function where(name) {
+export function where(name) {
   assert.ok(paths[name], `the build did not say where ${name} is`);
   return paths[name];
 }

@@ -1,5 +1,6 @@
 #include "app/web/dive_downloads.hpp"
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@
 
 namespace divesim {
 namespace {
+
+// The ticks of one piece of the page's CSV: some 30 ms of the page's time (bench/web).
+constexpr std::uint64_t data_ticks_a_piece = 400;
 
 std::vector<ChartCaption> chart_captions(const KeyLog& log) {
   std::vector<ChartCaption> captions;
@@ -43,8 +47,13 @@ void offer_dive_download(DiveDownload what, const std::string& recorded_text,
   const std::optional<LessonHeading> heading = find_lesson_heading(recorded_text);
   const std::string title = heading ? heading->title : log_name;
   if (what == DiveDownload::data) {
-    const std::string csv = dive_data_csv(log_name, log, up_to, units);
-    offer_page_download(csv, "dive.csv", "text/csv");
+    traced_dive_end(log_name, log, up_to);
+    // A long dive's CSV is tens of megabytes: written a piece at a time, the page answering
+    // between pieces, and kept by the page, never whole in the program.
+    auto pieces = std::make_shared<DiveDataPieces>(log, up_to, units);
+    offer_page_download_in_pieces(
+        [pieces](std::string& bytes) { return pieces->next_piece(bytes, data_ticks_a_piece); },
+        "dive.csv", "text/csv");
   } else if (what == DiveDownload::report) {
     traced_dive_end(log_name, log, up_to);
     const std::string report =

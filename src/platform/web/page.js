@@ -18,6 +18,21 @@ mergeInto(LibraryManager.library, {
     picture: null,
     // The address of the last file offered for download, freed when the next one is offered.
     download: null,
+    // The file being written in pieces ({ parts, name, type }), while one is.
+    pieces: null,
+    // Offers `blob` to download as the file `name`.
+    offerBlob: (blob, name) => {
+      if (divesimPage.download) {
+        URL.revokeObjectURL(divesimPage.download);
+      }
+      divesimPage.download = URL.createObjectURL(blob);
+      const link = document.createElement('a');
+      link.href = divesimPage.download;
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+    },
     // A log file the user chose or dropped, waiting for the program: { name, bytes }, bytes null
     // when the file is too large for a key log.
     log: null,
@@ -637,17 +652,46 @@ mergeInto(LibraryManager.library, {
   // Offers `size` bytes at `text` as a file of that MIME type to download.
   divesim_download_text__deps: ['$divesimPage'],
   divesim_download_text: function (text, size, fileName, type) {
-    const blob = new Blob([HEAPU8.slice(text, text + size)], { type: UTF8ToString(type) });
-    if (divesimPage.download) {
-      URL.revokeObjectURL(divesimPage.download);
+    divesimPage.offerBlob(new Blob([HEAPU8.slice(text, text + size)], { type: UTF8ToString(type) }),
+      UTF8ToString(fileName));
+  },
+
+  // Offers a file of that MIME type written in pieces: `nextPiece`, a function of the program,
+  // hands one piece over (divesim_add_download_piece) and answers 1 while more follow, 0 after
+  // the last, -1 when the file is given up. One piece a task, each task posted through a
+  // MessageChannel, so that the page answers its events and paints between them; the pieces
+  // are kept here, and become one Blob once the last has come. A new file ends the one before.
+  divesim_download_in_pieces__deps: ['$divesimPage', '$getWasmTableEntry'],
+  divesim_download_in_pieces: function (nextPiece, fileName, type) {
+    const file = { parts: [], name: UTF8ToString(fileName), type: UTF8ToString(type) };
+    divesimPage.pieces = file;
+    const next = getWasmTableEntry(nextPiece);
+    const tasks = new MessageChannel();
+    tasks.port1.onmessage = () => {
+      if (divesimPage.pieces !== file) {
+        tasks.port1.close();
+        return;
+      }
+      const more = next();
+      if (more === 1) {
+        tasks.port2.postMessage(null);
+        return;
+      }
+      tasks.port1.close();
+      divesimPage.pieces = null;
+      if (more === 0) {
+        divesimPage.offerBlob(new Blob(file.parts, { type: file.type }), file.name);
+      }
+    };
+    tasks.port2.postMessage(null);
+  },
+
+  // Keeps a copy of the `size` bytes at `bytes` as the next piece of the file in progress.
+  divesim_add_download_piece__deps: ['$divesimPage'],
+  divesim_add_download_piece: function (bytes, size) {
+    if (divesimPage.pieces) {
+      divesimPage.pieces.parts.push(HEAPU8.slice(bytes, bytes + size));
     }
-    divesimPage.download = URL.createObjectURL(blob);
-    const link = document.createElement('a');
-    link.href = divesimPage.download;
-    link.download = UTF8ToString(fileName);
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
   },
 
   // Makes the page's address end in '#' and `fragment` without loading it again, its query

@@ -40,6 +40,11 @@ void divesim_install_lessons();
 void divesim_install_report();
 void divesim_offer_kept_dives(int offered);
 void divesim_download_text(const char* text, int size, const char* file_name, const char* type);
+// Offers a file written in pieces: the page calls `next_piece` once a task, which hands the piece
+// over through divesim_add_download_piece and answers 1 while more follow, 0 after the last and
+// -1 when the file is given up.
+void divesim_download_in_pieces(int (*next_piece)(), const char* file_name, const char* type);
+void divesim_add_download_piece(const char* bytes, int size);
 // The units the page's Units control has chosen for Data, Plot and Report: 1 metric, 0 feet.
 int divesim_metric_units();
 // Shows the report (Markdown) in the page's Report dialog.

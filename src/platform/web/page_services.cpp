@@ -1,7 +1,9 @@
 // The page's services to its front (page_front.hpp), through the page's JavaScript.
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/page_front.hpp"
@@ -25,6 +27,50 @@ void keep_dive_in_session(const std::string& text) {
 
 void offer_page_download(std::string_view bytes, const char* file_name, const char* type) {
   divesim_download_text(bytes.data(), static_cast<int>(bytes.size()), file_name, type);
+}
+
+namespace {
+
+// The file the page is taking in pieces, and the bytes of the piece in hand.
+struct PiecesInProgress {
+  NextPiece next_piece;
+  std::string piece;
+};
+
+PiecesInProgress& pieces_in_progress() {
+  static PiecesInProgress in_progress;
+  return in_progress;
+}
+
+// Hands the next piece to the page (divesim_add_download_piece): 1 while more follow, 0 after
+// the last, and -1 when the file cannot be written (the page then drops it).
+int hand_over_next_piece() {
+  PiecesInProgress& in_progress = pieces_in_progress();
+  if (!in_progress.next_piece) {
+    return -1;
+  }
+  in_progress.piece.clear();
+  bool more = false;
+  try {
+    more = in_progress.next_piece(in_progress.piece);
+  } catch (const std::exception& failure) {
+    in_progress = {};
+    show_page_message(failure.what());
+    return -1;
+  }
+  divesim_add_download_piece(in_progress.piece.data(), static_cast<int>(in_progress.piece.size()));
+  if (!more) {
+    // What the pieces were written from goes now; the page keeps the bytes.
+    in_progress = {};
+  }
+  return more ? 1 : 0;
+}
+
+}  // namespace
+
+void offer_page_download_in_pieces(NextPiece next_piece, const char* file_name, const char* type) {
+  pieces_in_progress() = {std::move(next_piece), {}};
+  divesim_download_in_pieces(&hand_over_next_piece, file_name, type);
 }
 
 std::string page_address_fragment() {
