@@ -29,6 +29,7 @@ module.exports = {
         mergeInto: 'readonly', LibraryManager: 'readonly', Asyncify: 'readonly',
         HEAPU8: 'readonly', HEAP32: 'readonly', UTF8ToString: 'readonly',
         stringToUTF8: 'readonly', lengthBytesUTF8: 'readonly', divesimPage: 'readonly',
+        getWasmTableEntry: 'readonly',
         // page_start.js's reading of the page's query.
         divesimQuery: 'readonly',
       },
