@@ -126,8 +126,10 @@ int run_dive_on_platform(const ProgramOptions& chosen, const PageRequests& page)
         [ticks_per_second = chosen.ticks_per_second, &kept](
             GraphicsScreen& screen, TextConsole& console, TickTimer& timer) {
           RealTimePacer pacer(timer, console.key_queue(), ticks_per_second);
-          kept.run(screen, console, pacer,
-                   [&timer](const ReplayStatus& shown) { timer.show_replay_status(shown); });
+          kept.run(
+              screen, console, pacer,
+              [&timer](const ReplayStatus& shown) { timer.show_replay_status(shown); },
+              [&timer] { return timer.wait_for_event(); });
         },
         options, kept, page);
   } catch (const Fault& fault) {

@@ -31,6 +31,10 @@ class KeyboardSink {
   // A key going down that yields no key text (Shift, Ctrl or Alt alone): it ends a wait and
   // queues nothing.
   virtual void report_key_down() = 0;
+
+  // A replay's timeline moved to `position` (ticks drawn): a sink that steers a replay goes
+  // there; every other one has no use for it.
+  virtual void jump_replay(std::uint64_t position) { static_cast<void>(position); }
 };
 
 // A bounded first-in first-out queue of key texts with a "key went down" signal for wait_key.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace divesim {
 struct ReplayStatus {
   std::string title_note;
   std::vector<std::string> band;
+  // Where the replay stands, for a backend that shows a timeline over the log: the ticks drawn,
+  // the last position the log reaches, and the ticks of its captions in order. Zero and empty
+  // when no replay is steered.
+  std::uint64_t position = 0;
+  std::uint64_t last_position = 0;
+  std::vector<std::uint64_t> caption_ticks;
   [[nodiscard]] bool empty() const { return title_note.empty() && band.empty(); }
   friend bool operator==(const ReplayStatus&, const ReplayStatus&) = default;
 };
@@ -45,6 +52,11 @@ class TickTimer {
   // picture at once with `status`, which stays until the next call. A backend that shows no
   // status shows the picture alone.
   virtual void show_replay_status(const ReplayStatus& status) { static_cast<void>(status); }
+  // Called on the program thread by a steered replay that holds, waiting for the user's key:
+  // shows the picture, then sleeps until an event of the platform may have brought a key (the
+  // replay looks for it, and calls again when none came). False, at once, from a backend whose
+  // keys come on a thread of their own: the replay then waits for that thread itself.
+  virtual bool wait_for_event() { return false; }
 };
 
 }  // namespace divesim

@@ -99,6 +99,11 @@ std::optional<std::uint64_t> KeyRecorder::pause_tick() const {
   return place_.number;
 }
 
+bool KeyRecorder::lines_held() const {
+  const MutexLock lock(mutex_);
+  return lines_held_;
+}
+
 bool KeyRecorder::write_failed() const {
   const MutexLock lock(mutex_);
   return write_failed_;

@@ -79,6 +79,8 @@ class KeyRecorder final : public KeyboardSink, public Pacer {
   // Program thread, at a place: writes `first` (lines without their ends: the replayed part of
   // the dive), then every key from here on.
   void write_from_here(const std::vector<std::string>& first);
+  // True between hold_lines() and write_from_here().
+  [[nodiscard]] bool lines_held() const;
 
   // True once a line could not be written: the recording has stopped there, and no line is
   // tried after that. The keys still go on to the console.

@@ -39,7 +39,21 @@ std::unique_ptr<KeyRecorder> RecordReplay::make_file_recorder() {
 }
 
 void RecordReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
-                       const SteeredReplay::StatusShower& show) {
+                       const SteeredReplay::StatusShower& show,
+                       const SteeredReplay::EventWaiter& wait_for_event) {
+  if (in_memory_ && next_replay_) {
+    replay_.reset();
+    recorder_.reset();
+    replayed_captions_ = next_replay_->log.captions;
+    steered_ = std::make_unique<SteeredReplay>(std::move(*next_replay_));
+    next_replay_.reset();
+    const std::string heading = std::move(next_heading_);
+    next_heading_.clear();
+    steered_->run(
+        screen, console, pacer, [this, &heading] { return start_steered_run_in_memory(heading); },
+        show, wait_for_event);
+    return;
+  }
   if (steered_ && !in_memory_) {
     begin_recording();
     SteeredReplay::RecorderMaker make_recorder;
@@ -50,7 +64,7 @@ void RecordReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pace
         return recorder;
       };
     }
-    steered_->run(screen, console, pacer, make_recorder, show);
+    steered_->run(screen, console, pacer, make_recorder, show, wait_for_event);
     return;
   }
   const Attached attached = attach(console, pacer);
@@ -86,15 +100,33 @@ void RecordReplay::head_next_run(std::string heading_lines) {
   next_heading_ = std::move(heading_lines);
 }
 
+std::unique_ptr<KeyRecorder> RecordReplay::start_steered_run_in_memory(const std::string& heading) {
+  next_replayed_caption_ = 0;
+  memory_text_ = key_log_preamble();
+  if (!heading.empty()) {
+    memory_text_.insert(memory_text_.find('\n') + 1, heading);
+  }
+  return std::make_unique<KeyRecorder>([this](std::string_view line) {
+    // The captions of the log replayed go into the recording once it has reached their ticks.
+    if (const std::optional<std::uint64_t> tick = tick_of_event_line(line)) {
+      write_replayed_captions_to(*tick);
+    }
+    memory_text_.append(line).append("\n");
+  });
+}
+
 bool RecordReplay::replaying() const {
-  return (replay_ && !replay_->handed_back()) || (steered_ && !steered_->taken_over());
+  return (replay_ && !replay_->handed_back()) ||
+         (steered_ && !steered_->taken_over() && !steered_->at_rest());
 }
 
 std::optional<std::uint64_t> RecordReplay::paused_at() const {
-  if (!in_memory_ || !recorder_) {
+  // A steered run's recorder is the steered replay's.
+  const KeyRecorder* recorder = steered_ ? steered_->recorder() : recorder_.get();
+  if (!in_memory_ || recorder == nullptr) {
     return std::nullopt;
   }
-  return recorder_->pause_tick();
+  return recorder->pause_tick();
 }
 
 void RecordReplay::add_caption(std::string_view text) {
@@ -162,6 +194,7 @@ RecordReplay::Attached::~Attached() {
 
 void RecordReplay::start_run_in_memory() {
   replay_.reset();
+  steered_.reset();
   replayed_captions_.clear();
   next_replayed_caption_ = 0;
   if (next_replay_) {
@@ -206,6 +239,9 @@ void RecordReplay::write_replayed_captions_to(std::uint64_t tick) {
 }
 
 KeyboardSink* RecordReplay::run_entry() {
+  if (steered_) {
+    return steered_.get();
+  }
   if (replay_) {
     return replay_.get();
   }
@@ -215,6 +251,12 @@ KeyboardSink* RecordReplay::run_entry() {
 void RecordReplay::RunTap::push_key(std::string_view key_text) {
   if (KeyboardSink* entry = kept_.run_entry()) {
     entry->push_key(key_text);
+  }
+}
+
+void RecordReplay::RunTap::jump_replay(std::uint64_t position) {
+  if (kept_.steered_) {
+    kept_.steered_->jump_to(position);
   }
 }
 

@@ -70,15 +70,18 @@ class RecordReplay final : public RunsInMemory {
   // The key log of the run in progress (or of the last run) as far as it has come, in the text
   // a file would hold; empty before the first run.
   [[nodiscard]] const std::string& recorded_text() const override { return memory_text_; }
-  // True while the run in progress plays a log's keys, until it hands the keyboard back.
+  // True while the run in progress plays a log's keys, until it hands the keyboard back (a
+  // steered replay: or comes to rest where the log ends).
   [[nodiscard]] bool replaying() const override;
   // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
   [[nodiscard]] std::uint64_t ticks_begun() const override {
-    if (steered_ && !in_memory_) {
+    if (steered_) {
       return steered_->ticks_begun();
     }
     return recorder_ ? recorder_->ticks_begun() : 0;
   }
+  // The replay steered in the run of the moment, or null (none, or the run is over).
+  [[nodiscard]] SteeredReplay* steered_replay() const { return steered_.get(); }
 
   // The tick of the pause the run in progress stands in, when the runs are kept in memory.
   [[nodiscard]] std::optional<std::uint64_t> paused_at() const override;
@@ -90,10 +93,12 @@ class RecordReplay final : public RunsInMemory {
 
   // Program thread: the whole dive (run_dive) on `screen` and `console`, paced by `pacer`, with
   // the keys kept or replayed as asked. A log opened to replay is steered by the user's keys
-  // (SteeredReplay), and `show` shows what the replay says beside the picture; a log given to
-  // replay_in_next_run plays as attach() has it.
+  // (SteeredReplay), and `show` shows what the replay says beside the picture; so is a log given
+  // to replay_in_next_run, its run recorded in memory as it plays. `wait_for_event` is how a
+  // replay held waits for a key on a backend whose keys come while the program sleeps.
   void run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
-           const SteeredReplay::StatusShower& show);
+           const SteeredReplay::StatusShower& show,
+           const SteeredReplay::EventWaiter& wait_for_event = {});
 
   // Program thread, at the start of the run: wires the console and `pacer` in and returns the
   // pacer to run the dive with. The run is over when the returned guard goes. A log opened to
@@ -122,12 +127,15 @@ class RecordReplay final : public RunsInMemory {
     explicit RunTap(RecordReplay& kept) : kept_(kept) {}
     void push_key(std::string_view key_text) override;
     void report_key_down() override;
+    void jump_replay(std::uint64_t position) override;
 
    private:
     RecordReplay& kept_;
   };
 
   void start_run_in_memory();
+  // The recorder of a steered run in memory, from its start (made again when it goes back).
+  std::unique_ptr<KeyRecorder> start_steered_run_in_memory(const std::string& heading);
   std::unique_ptr<KeyRecorder> make_file_recorder();
   KeyboardSink* run_entry();
 

@@ -23,6 +23,14 @@ bool goes_back(SteeringKey key) {
          key == SteeringKey::minute_back || key == SteeringKey::to_start;
 }
 
+// A status with its note and band; show() adds where the replay stands.
+ReplayStatus status_of(std::string note, std::vector<std::string> band) {
+  ReplayStatus status;
+  status.title_note = std::move(note);
+  status.band = std::move(band);
+  return status;
+}
+
 }  // namespace
 
 std::optional<SteeringKey> steering_key_of(std::string_view key_text) {
@@ -154,7 +162,8 @@ void SteeredReplay::push_key(std::string_view key_text) {
   {
     const MutexLock lock(mutex_);
     if (!handed_back_) {
-      if (pressed_.size() < most_pressed_keys) {
+      // (An empty text stands for a jump in next_key; no key steers with it.)
+      if (!key_text.empty() && pressed_.size() < most_pressed_keys) {
         pressed_.emplace_back(key_text);
         key_pressed_.notify_all();
       }
@@ -177,16 +186,26 @@ void SteeredReplay::report_key_down() {
   user_keys->report_key_down();
 }
 
+void SteeredReplay::jump_to(std::uint64_t position) {
+  const MutexLock lock(mutex_);
+  if (!handed_back_) {
+    jump_ = std::min(position, map_.last_position);
+    key_pressed_.notify_all();
+  }
+}
+
 bool SteeredReplay::taken_over() const {
   const MutexLock lock(mutex_);
   return handed_back_;
 }
 
 void SteeredReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
-                        const RecorderMaker& make_recorder, const StatusShower& show) {
+                        const RecorderMaker& make_recorder, const StatusShower& show,
+                        const EventWaiter& wait_for_event) {
   pacer_ = &pacer;
   console_ = &console;
   show_ = show;
+  wait_for_event_ = wait_for_event;
   const std::function<void()> backend_hook = console.wait_hook();
   // Whatever ends the run, the console keeps the backend's hook alone, and the recorder of the
   // run lets go.
@@ -218,6 +237,7 @@ void SteeredReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pac
     ticks_begun_ = 0;
     position_ = 0;
     held_ = false;
+    at_rest_.store(false);
     seeking_ = going_to;
     console.set_wait_hook([this, &console, &backend_hook] {
       on_wait_begun(console.wait_kind());
@@ -269,6 +289,12 @@ void SteeredReplay::before_tick(std::uint64_t tick) {
       if (!key) {
         break;
       }
+      if (key->empty()) {
+        if (move_to(jump_taken_)) {
+          held_ = !seeking_;
+        }
+        continue;
+      }
       const std::optional<SteeringKey> steering = steering_key_of(*key);
       if (!steering) {
         continue;
@@ -312,7 +338,7 @@ void SteeredReplay::before_tick(std::uint64_t tick) {
       hold(place);
     } else {
       if (shown_.empty()) {
-        show(ReplayStatus{std::string(playing_note), {}});
+        show(status_of(std::string(playing_note), {}));
       }
       pacer_->before_tick(tick);
       deliver(place);
@@ -324,7 +350,7 @@ void SteeredReplay::before_tick(std::uint64_t tick) {
     return;
   }
   if (!program_taken_over_) {
-    show(ReplayStatus{std::string(playing_note), shown_.band});
+    show(status_of(std::string(playing_note), shown_.band));
   }
   pacer_->restart_schedule();
   pacer_->before_tick(tick);
@@ -364,6 +390,13 @@ void SteeredReplay::hold(KeyPlace place) {
   for (;;) {
     show(held_status());
     const std::string key = *next_key(true);
+    if (key.empty()) {
+      if (move_to(jump_taken_)) {
+        held_ = false;
+        return;  // running on unseen to the place wanted
+      }
+      continue;
+    }
     const std::optional<SteeringKey> steering = steering_key_of(key);
     if (!steering) {
       continue;
@@ -390,13 +423,18 @@ void SteeredReplay::hold(KeyPlace place) {
 }
 
 void SteeredReplay::hold_at_end(KeyPlace place) {
+  at_rest_.store(true);
   for (;;) {
-    ReplayStatus status{std::string(lesson_over_text), {std::string(lesson_over_text)}};
+    ReplayStatus status = status_of(std::string(lesson_over_text), {std::string(lesson_over_text)});
     for (std::string& line : map_.captions_at(position_)) {
       status.band.push_back(std::move(line));
     }
     show(status);
     const std::string key = *next_key(true);
+    if (key.empty()) {
+      move_to(jump_taken_);  // back, or where it stands
+      continue;
+    }
     const std::optional<SteeringKey> steering = steering_key_of(key);
     if (steering && goes_back(*steering)) {
       move_to(*map_.target(*steering, position_));  // back, or where it stands
@@ -419,16 +457,34 @@ bool SteeredReplay::move_to(std::uint64_t target) {
 }
 
 std::optional<std::string> SteeredReplay::next_key(bool wait) {
-  MutexLock lock(mutex_);
-  while (wait && pressed_.empty()) {
-    key_pressed_.wait(lock.native());
+  for (;;) {
+    {
+      MutexLock lock(mutex_);
+      if (jump_) {
+        // A jump goes before the keys pressed since: it is the last place the user asked for.
+        jump_taken_ = *jump_;
+        jump_.reset();
+        return std::string();
+      }
+      if (!pressed_.empty()) {
+        std::string key = std::move(pressed_.front());
+        pressed_.pop_front();
+        return key;
+      }
+      if (!wait) {
+        return std::nullopt;
+      }
+      if (!wait_for_event_) {
+        key_pressed_.wait(lock.native());
+        continue;
+      }
+    }
+    // The backend sleeps the program thread until an event: the page, whose one thread brings
+    // the keys while the program sleeps.
+    if (!wait_for_event_()) {
+      wait_for_event_ = nullptr;  // it has none: the keyboard's thread wakes the replay
+    }
   }
-  if (pressed_.empty()) {
-    return std::nullopt;
-  }
-  std::string key = std::move(pressed_.front());
-  pressed_.pop_front();
-  return key;
 }
 
 void SteeredReplay::take_over(KeyPlace place, const std::optional<std::string>& first) {
@@ -436,7 +492,9 @@ void SteeredReplay::take_over(KeyPlace place, const std::optional<std::string>& 
   program_taken_over_ = true;
   held_ = false;
   seeking_.reset();
-  if (recorder_) {
+  // A recorder that held its lines writes the replayed part now; one that did not (the page's,
+  // in memory) has written it as it was played.
+  if (recorder_ && recorder_->lines_held()) {
     KeyLog replayed;
     replayed.events.assign(log_.log.events.begin(),
                            log_.log.events.begin() + static_cast<std::ptrdiff_t>(next_));
@@ -463,8 +521,16 @@ void SteeredReplay::take_over(KeyPlace place, const std::optional<std::string>& 
 
 void SteeredReplay::show(const ReplayStatus& status) {
   shown_ = status;
+  if (!shown_.empty()) {
+    shown_.position = position_;
+    shown_.last_position = map_.last_position;
+    shown_.caption_ticks.clear();
+    for (const Caption& caption : map_.captions) {
+      shown_.caption_ticks.push_back(caption.tick);
+    }
+  }
   if (show_) {
-    show_(status);
+    show_(shown_);
   }
 }
 

@@ -3,6 +3,7 @@
 // user's keys and shows what it says (the picture, and a ReplayStatus beside it).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,9 @@ class SteeredReplay final : public KeyboardSink {
   using RecorderMaker = std::function<std::unique_ptr<KeyRecorder>()>;
   // Shows the picture and the status at once (TickTimer::show_replay_status).
   using StatusShower = std::function<void(const ReplayStatus&)>;
+  // Sleeps the program thread until a key may have come (TickTimer::wait_for_event); false when
+  // the backend has no such sleep, and the keyboard's thread wakes the replay.
+  using EventWaiter = std::function<bool()>;
 
   explicit SteeredReplay(CheckedKeyLog log);
   SteeredReplay(const SteeredReplay&) = delete;
@@ -89,15 +93,27 @@ class SteeredReplay final : public KeyboardSink {
   // A modifier alone steers nothing.
   void push_key(std::string_view key_text) override;
   void report_key_down() override;
+  void jump_replay(std::uint64_t position) override { jump_to(position); }
 
   // Program thread: the whole dive on `screen` and `console` (attached to each other), paced by
   // `pacer` while it plays, until it ends (the right arrow). `console`'s wait hook (the
   // backend's, which shows the picture) is kept and not called while the replay runs unseen.
+  // `wait_for_event`, when given, is how a hold waits for the next key.
   void run(GraphicsScreen& screen, TextConsole& console, Pacer& pacer,
-           const RecorderMaker& make_recorder, const StatusShower& show);
+           const RecorderMaker& make_recorder, const StatusShower& show,
+           const EventWaiter& wait_for_event = {});
+  // Any thread: the replay held goes to `position` (0 to the log's last tick), as the keys that
+  // move it do; ignored once the user has taken over.
+  void jump_to(std::uint64_t position);
+  // The log's last position and its captions, for a timeline over it.
+  [[nodiscard]] const SteeringMap& map() const { return map_; }
 
   // True once the user has the keyboard. Any thread.
   [[nodiscard]] bool taken_over() const;
+  // True while the replay stands where the log comes to rest, its keys all played. Any thread.
+  [[nodiscard]] bool at_rest() const { return at_rest_.load(); }
+  // The recorder of the run of the moment, or null. Program thread.
+  [[nodiscard]] const KeyRecorder* recorder() const { return recorder_.get(); }
   // The last tick begun, in the run of the moment. Program thread.
   [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
 
@@ -128,7 +144,8 @@ class SteeredReplay final : public KeyboardSink {
   // Moves to `target` from `position_`: forward by running on unseen, back by GoBack.
   // False when the target is where the replay stands.
   bool move_to(std::uint64_t target);
-  // Takes the next key the user pressed; blocks when `wait` until there is one.
+  // Takes the next key the user pressed; blocks when `wait` until there is one. An empty text:
+  // the user asked for a jump, to jump_taken_.
   std::optional<std::string> next_key(bool wait);
   // The rest of the log is dropped, the recorder writes what was replayed, and the keys are the
   // user's; `first`, when given, is the first of them.
@@ -147,18 +164,23 @@ class SteeredReplay final : public KeyboardSink {
   KeyboardSink* keys_ = nullptr;  // the recorder or the console: where the log's keys go
   std::unique_ptr<KeyRecorder> recorder_;
   StatusShower show_;
+  EventWaiter wait_for_event_;
   std::size_t next_ = 0;  // the log's next event to deliver
   int pages_begun_ = 0;
   std::uint64_t ticks_begun_ = 0;
   std::uint64_t position_ = 0;            // ticks drawn
   std::optional<std::uint64_t> seeking_;  // running on unseen and unpaced to this position
   bool held_ = false;
+  std::uint64_t jump_taken_ = 0;
   bool program_taken_over_ = false;
   ReplayStatus shown_;
+
+  std::atomic<bool> at_rest_ = false;
 
   mutable Mutex mutex_;
   std::condition_variable key_pressed_;
   std::deque<std::string> pressed_ DIVESIM_GUARDED_BY(mutex_);
+  std::optional<std::uint64_t> jump_ DIVESIM_GUARDED_BY(mutex_);  // a jump asked, the last one
   bool handed_back_ DIVESIM_GUARDED_BY(mutex_) = false;
   KeyboardSink* user_keys_ DIVESIM_GUARDED_BY(mutex_) = nullptr;
 };

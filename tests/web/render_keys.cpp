@@ -9,6 +9,9 @@
 //                  key-help page, then each pause): the first ends the wait, all are queued in
 //                  order, as a page's key handler queues them;
 //   tick:N:KEYS    the keys struck just before tick N runs (ticks count from 1);
+//   replay:N:FILE  alone: the key log FILE replayed headless until tick N has run, the picture
+//                  `--replay FILE --screenshot --at-tick N` writes (what a steered replay in the
+//                  page shows held after tick N);
 // where KEYS is a list of key names separated by commas: up, down, left, right, home, end,
 // pgup, pgdn, ins, del, f1 to f12, enter, esc, bs, tab, space, ctrl+LETTER, alt+LETTER, shift
 // (a modifier pressed by itself: it goes down and queues nothing), or one printable character.
@@ -31,7 +34,9 @@
 #include "console/text_console.hpp"
 #include "dive/dive_loop.hpp"
 #include "dive/pacer.hpp"
+#include "keylog/key_log_file.hpp"
 #include "platform/shared/key_texts.hpp"
+#include "replay/headless_replay.hpp"
 
 namespace divesim {
 namespace {
@@ -166,6 +171,17 @@ int run(std::span<char*> arguments) {
   GraphicsScreen screen;
   TextConsole console(screen);
   screen.attach_console(console);
+  if (arguments.size() == 2 && std::string_view(arguments[1]).starts_with("replay:")) {
+    const std::string_view event = arguments[1];
+    const std::size_t colon = event.find(':', 7);
+    if (colon == std::string_view::npos) {
+      throw std::invalid_argument("not a replay: \"" + std::string(event) + "\"");
+    }
+    replay_without_window(read_key_log_file(std::string(event.substr(colon + 1))),
+                          std::stoull(std::string(event.substr(7, colon - 7))), screen, console);
+    print_picture(screen);
+    return EXIT_SUCCESS;
+  }
   Script script(screen, console);
   for (const std::string_view event : arguments.subspan(1)) {
     if (event.starts_with("wait:")) {

@@ -2,6 +2,7 @@
 // rules every backend shares. Plain C++: the page's glue hands it the fields of each event.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/key_queue.hpp"
@@ -62,6 +63,8 @@ class BrowserKeyboard {
 
   // An on-screen button: the same key text as the key `key` pressed alone.
   void on_button(Key key);
+  // The replay's timeline moved to `position`.
+  void jump_replay(std::uint64_t position) { sink_->jump_replay(position); }
 
  private:
   KeyboardSink* sink_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -69,6 +70,9 @@ void BrowserTab::sleep(double timeout_ms) {
     front_->before_sleep();
   }
   divesim_sleep_until_woken(timeout_ms);
+  if (const double jump = divesim_take_replay_jump(); jump >= 0) {
+    keyboard_.jump_replay(static_cast<std::uint64_t>(jump));
+  }
   if (new_run_asked()) {
     if (state_ == PageState::running) {
       throw MakeWay{};

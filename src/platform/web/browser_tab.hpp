@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,17 @@ class BrowserTab {
     Key key = Key::other;
   };
   static const std::array<Button, 5> buttons;
+  // The replay's controls (index.html's #replay), each the key that steers the replay as it does.
+  struct SteeringButton {
+    const char* selector;
+    BrowserKeyEvent key;
+  };
+  struct SteeringTarget {
+    BrowserTab* tab = nullptr;
+    const SteeringButton* button = nullptr;
+  };
+  static constexpr std::size_t steering_button_count = 6;
+  static const std::array<SteeringButton, steering_button_count> steering_buttons;
 
   void install_events();
   void remove_events();
@@ -88,6 +100,7 @@ class BrowserTab {
   NoConsole no_console_;
   BrowserKeyboard keyboard_;
   std::array<ButtonTarget, 5> button_targets_{};
+  std::array<SteeringTarget, steering_button_count> steering_targets_{};
   PageState state_ = PageState::running;
   bool turn_on_ = false;
 };

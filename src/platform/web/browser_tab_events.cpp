@@ -21,8 +21,30 @@ const std::array<BrowserTab::Button, 5> BrowserTab::buttons = {{
 
 namespace {
 
-// What divesim_control_has_focus answers for a focus inside a dialog.
+// What divesim_control_has_focus answers for a focus inside a dialog, and on a slider.
 constexpr int in_dialog = 2;
+constexpr int on_slider = 3;
+
+}  // namespace
+
+const std::array<BrowserTab::SteeringButton, BrowserTab::steering_button_count>
+    BrowserTab::steering_buttons = {{
+        {"#replay-pause", {"ArrowLeft", "ArrowLeft"}},
+        {"#replay-back", {"Comma", ","}},
+        {"#replay-on", {"Period", "."}},
+        {"#replay-previous", {"PageUp", "PageUp"}},
+        {"#replay-next", {"PageDown", "PageDown"}},
+        {"#replay-take-over", {"Escape", "Escape"}},
+    }};
+
+namespace {
+
+// The keys that move a slider that has the focus, as anywhere on the web.
+bool moves_slider(const BrowserKeyEvent& key) {
+  const std::string_view code = key.code;
+  return code.starts_with("Arrow") || code == "Home" || code == "End" || code == "PageUp" ||
+         code == "PageDown";
+}
 
 // The keys that stay with a focused control: those a button has a use for, and the modifiers
 // pressed on the way to them (Shift+Tab).
@@ -53,7 +75,8 @@ struct BrowserTab::Events {
         divesim_release_focus();
         return EM_TRUE;
       }
-      if (focus == in_dialog || stays_with_control(key)) {
+      if (focus == in_dialog || stays_with_control(key) ||
+          (focus == on_slider && moves_slider(key))) {
         return EM_FALSE;
       }
     }
@@ -75,8 +98,9 @@ struct BrowserTab::Events {
 
   static EM_BOOL on_key_up(int /*type*/, const EmscriptenKeyboardEvent* event, void* data) {
     const BrowserKeyEvent key = event_of(*event);
-    if (const int focus = divesim_control_has_focus();
-        focus == in_dialog || (focus != 0 && stays_with_control(key))) {
+    if (const int focus = divesim_control_has_focus(); focus == in_dialog ||
+                                                       (focus != 0 && stays_with_control(key)) ||
+                                                       (focus == on_slider && moves_slider(key))) {
       return EM_FALSE;
     }
     auto& tab = *static_cast<BrowserTab*>(data);
@@ -139,6 +163,18 @@ struct BrowserTab::Events {
     return EM_TRUE;  // no mouse events, no zoom
   }
 
+  // A control of the replay's: its key, pressed and let go.
+  static EM_BOOL on_steering_button(int /*type*/, const EmscriptenMouseEvent* /*event*/,
+                                    void* data) {
+    const auto& target = *static_cast<const SteeringTarget*>(data);
+    if (target.tab->state_ == PageState::running) {
+      target.tab->keyboard_.on_key_down(target.button->key);
+      target.tab->keyboard_.on_key_up(target.button->key);
+      divesim_wake_program();
+    }
+    return EM_TRUE;
+  }
+
   // A control of the front's: its click is the front's.
   static EM_BOOL on_front_control(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* data) {
     static_cast<const PageFront::Control*>(data)->on_click();
@@ -159,6 +195,11 @@ void BrowserTab::install_events() {
   emscripten_set_click_callback("#turn-on", this, EM_FALSE, &Events::on_turn_on_button);
   for (PageFront::Control& control : front_controls_) {
     emscripten_set_click_callback(control.selector, &control, EM_FALSE, &Events::on_front_control);
+  }
+  for (std::size_t i = 0; i < steering_buttons.size(); ++i) {
+    steering_targets_[i] = {this, &steering_buttons[i]};
+    emscripten_set_click_callback(steering_buttons[i].selector, &steering_targets_[i], EM_FALSE,
+                                  &Events::on_steering_button);
   }
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     button_targets_[i] = {this, buttons[i].key};
@@ -181,6 +222,9 @@ void BrowserTab::remove_events() {
   }
   for (const PageFront::Control& control : front_controls_) {
     emscripten_set_click_callback(control.selector, nullptr, EM_FALSE, nullptr);
+  }
+  for (const SteeringButton& button : steering_buttons) {
+    emscripten_set_click_callback(button.selector, nullptr, EM_FALSE, nullptr);
   }
   for (const Button& button : buttons) {
     emscripten_set_click_callback(button.selector, nullptr, EM_FALSE, nullptr);

@@ -289,6 +289,51 @@ mergeInto(LibraryManager.library, {
     controls.style.height = `${controlsHeight}px`;
   },
 
+  // The replay area while a replay is steered: its note, the captions of the hold (or the end's
+  // words) in their own area beside or below the picture, and the timeline over the log's ticks
+  // with the captions marked. Moving the timeline asks the program for a jump, which it takes at
+  // its next wake (divesim_take_replay_jump): the last one asked, while it runs on unseen.
+  divesim_show_replay__deps: ['$divesimPage'],
+  divesim_show_replay: function (shown, note, band, position, lastPosition, captionTicks) {
+    const area = document.getElementById('replay');
+    const timeline = document.getElementById('replay-timeline');
+    if (!divesimPage.replayInstalled) {
+      divesimPage.replayInstalled = true;
+      divesimPage.replayJump = -1;
+      timeline.addEventListener('input', () => {
+        divesimPage.replayJump = Number(timeline.value);
+        divesimPage.wake();
+      });
+    }
+    area.hidden = shown === 0;
+    document.getElementById('replay-note').textContent = UTF8ToString(note);
+    const lines = UTF8ToString(band);
+    const caption = document.getElementById('replay-caption');
+    caption.textContent = lines;
+    caption.hidden = lines === '';
+    const ticks = UTF8ToString(captionTicks);
+    if (timeline.dataset.ticks !== ticks || Number(timeline.max) !== lastPosition) {
+      timeline.dataset.ticks = ticks;
+      timeline.max = String(lastPosition);
+      const marks = document.getElementById('replay-marks');
+      marks.replaceChildren(...(ticks === '' ? [] : ticks.split(',')).map((tick) => {
+        const option = document.createElement('option');
+        option.value = tick;
+        return option;
+      }));
+    }
+    timeline.value = String(position);
+    timeline.setAttribute('aria-valuetext', `tick ${position} of ${lastPosition}`);
+  },
+
+  // The jump the timeline asked for since the last call, or -1.
+  divesim_take_replay_jump__deps: ['$divesimPage'],
+  divesim_take_replay_jump: function () {
+    const jump = divesimPage.replayInstalled ? divesimPage.replayJump : -1;
+    divesimPage.replayJump = -1;
+    return jump;
+  },
+
   // The page's message; hidden when empty.
   divesim_show_note__deps: ['$divesimPage'],
   divesim_show_note: function (text) {
@@ -313,13 +358,17 @@ mergeInto(LibraryManager.library, {
 
   // A control has the focus when Tab gave it (a click leaves the focus where it was); Escape, or
   // a click or tap on the picture, gives the keys back to the dive. Answers 0 when no control has
-  // the focus, 1 for one of the page's controls and 2 for one inside a dialog.
+  // the focus, 1 for one of the page's controls, 2 for one inside a dialog and 3 for a slider
+  // (the replay's timeline).
   divesim_control_has_focus: function () {
     const focused = document.activeElement;
     if (!focused || focused === document.body || focused.id === 'screen') {
       return 0;
     }
-    return focused.closest('dialog') ? 2 : 1;
+    if (focused.closest('dialog')) {
+      return 2;
+    }
+    return focused.type === 'range' ? 3 : 1;
   },
   divesim_release_focus: function () {
     const dialog = document.activeElement.closest('dialog');

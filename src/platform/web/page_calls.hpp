@@ -25,6 +25,13 @@ int divesim_page_height();
 void divesim_toggle_full_screen();
 void divesim_show_page_state(int state, const char* text);
 
+// The replay area beside the picture while a replay is steered (`shown` 0 hides it): the note
+// ("paused at tick 12 of 300"), the band's lines (LF between them), and the timeline at
+// `position` of `last_position` with the captions' ticks (commas between them).
+void divesim_show_replay(int shown, const char* note, const char* band, double position,
+                         double last_position, const char* caption_ticks);
+// The position the replay's timeline was moved to since the last call, or -1.
+double divesim_take_replay_jump();
 void divesim_show_note(const char* text);
 // Takes the message that says `text` away, if one does.
 void divesim_drop_note(const char* text);

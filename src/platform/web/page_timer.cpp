@@ -2,6 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
+
+#include "platform/web/page_calls.hpp"
+#include "platform/web/page_state.hpp"
 
 namespace divesim {
 
@@ -19,6 +23,56 @@ void PageTimer::idle_until(Clock::time_point deadline, WakeOn wake) {
     // Rounded up: the timer never fires before the deadline it stands for.
     tab_.sleep(std::ceil(std::chrono::duration<double, std::milli>(deadline - time).count()));
   }
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text.append(text.empty() ? "" : "\n").append(line);
+  }
+  return text;
+}
+
+bool is_paused(const ReplayStatus& status) {
+  return status.title_note.starts_with("paused");
+}
+
+}  // namespace
+
+void PageTimer::show_replay_status(const ReplayStatus& status) {
+  display_.present(screen_, false);
+  shown_at_ = Clock::now();
+  if (status == replay_shown_) {
+    return;
+  }
+  std::string ticks;
+  for (const std::uint64_t tick : status.caption_ticks) {
+    ticks.append(ticks.empty() ? "" : ",").append(std::to_string(tick));
+  }
+  const std::string band = joined(status.band);
+  divesim_show_replay(status.empty() ? 0 : 1, status.title_note.c_str(), band.c_str(),
+                      static_cast<double>(status.position),
+                      static_cast<double>(status.last_position), ticks.c_str());
+  // What is new for a listener: the captions and the end's words as they come, and the pause.
+  if (!status.band.empty() && status.band != replay_shown_.band) {
+    divesim_say(band.c_str(), 0);
+  } else if (status.band.empty() && is_paused(status) && !is_paused(replay_shown_)) {
+    divesim_say("paused", 0);
+  }
+  const bool area_changed = status.empty() != replay_shown_.empty();
+  replay_shown_ = status;
+  if (area_changed) {
+    lay_out_page();
+  }
+}
+
+bool PageTimer::wait_for_event() {
+  display_.present(screen_, false);
+  shown_at_ = Clock::now();
+  tab_.sleep(-1);
+  return true;
 }
 
 }  // namespace divesim

@@ -28,6 +28,11 @@ class PageTimer final : public TickTimer {
   // up on the screen meanwhile).
   void idle_until(Clock::time_point deadline, WakeOn wake) override;
   [[nodiscard]] Clock::duration wake_lateness() const override { return display_frame; }
+  // Shows the picture, and what a steered replay says in the page's replay area beside it (its
+  // captions said by the live region); an empty status hides the area.
+  void show_replay_status(const ReplayStatus& status) override;
+  // Shows the picture and sleeps until an event of the page (a key, a control) wakes it.
+  bool wait_for_event() override;
 
   // One frame of a 60 Hz display.
   static constexpr Clock::duration display_frame = std::chrono::microseconds(16'667);
@@ -38,6 +43,7 @@ class PageTimer final : public TickTimer {
   PictureDisplay& display_;
   const KeyQueue& keys_;
   Clock::time_point shown_at_{};
+  ReplayStatus replay_shown_;
 };
 
 }  // namespace divesim
