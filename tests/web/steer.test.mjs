@@ -1,0 +1,185 @@
+// Steering a replay in the page: the keys and the replay's controls pause it, step it a tick or
+// a minute, go to its captions, its start and its end, and the timeline jumps; every picture held
+// is the one the native headless replay gives after the same tick (--screenshot --at-tick), and
+// the captions stand in the replay area beside or below the picture, said by the live region.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe } from 'node:test';
+import {
+  advance, expectControlsClear, openSite, paths, period_ms, sharedBrowser, test, timeout,
+} from './harness.mjs';
+
+const browser = sharedBrowser();
+
+// A lesson of 80 ticks: down at 60 ft a minute from tick 3 to 41, up from 50; two captions at
+// tick 10, one at 70; it comes to rest after the keys of tick 80.
+const lessonText = [
+  'divesim-key-log 1',
+  '# title: Steered',
+  '#',
+  'page 1 space',
+  'page 2 space',
+  ...Array.from({ length: 20 }, (_, i) => `tick ${3 + 2 * i} down`),
+  '# caption tick 10: Going down: the buckets begin to fill.',
+  '# caption tick 10: A second caption at the same tick.',
+  ...Array.from({ length: 15 }, (_, i) => `tick ${50 + 2 * i} up`),
+  '# caption tick 70: On the way up.',
+  'tick 80 up',
+  '',
+].join('\n');
+const last = 80;
+
+let root;
+let lessonPath;
+before(async () => {
+  root = await mkdtemp(join(tmpdir(), 'divesim-steer-site-'));
+  await cp(paths.site, root, { recursive: true });
+  lessonPath = join(root, 'lessons', 'steered.keys');
+  await writeFile(lessonPath, lessonText);
+});
+after(async () => {
+  await rm(root, { recursive: true, force: true });
+});
+
+// The native picture after tick `tick` of the lesson, as the renderer prints it.
+function nativeAtTick(tick) {
+  const lines = execFileSync(paths.renderKeys, [`replay:${tick}:${lessonPath}`],
+    { encoding: 'utf8', timeout }).trim().split('\n');
+  const palette = lines[0].split(' ').slice(1).map((rgb) => rgb.split(',').map(Number));
+  return { palette, pixels: lines.slice(1).join('') };
+}
+
+const note = (page) => page.locator('#replay-note');
+const caption = (page) => page.locator('#replay-caption');
+
+// Waits until the replay is held after tick `tick` and the canvas shows the native picture there.
+async function expectHeldAt(page, tick) {
+  const text = tick === last ? 'The lesson is over: any key flies on from here.' :
+    `paused at tick ${tick} of ${last}`;
+  await page.waitForFunction((wanted) =>
+    document.getElementById('replay-note').textContent.startsWith(wanted), text,
+  { timeout, polling: 20 }).catch(async () => {
+    assert.fail(`the replay is not held at tick ${tick}: its note says "${
+      await note(page).textContent()}"`);
+  });
+  const expected = nativeAtTick(tick);
+  const same = await page.evaluate(({ palette, pixels }) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0;
+    for (let i = 0; i < pixels.length; ++i) {
+      const [r, g, b] = palette[pixels.charCodeAt(i) - 48];
+      if (data[4 * i] !== r || data[4 * i + 1] !== g || data[4 * i + 2] !== b) {
+        differ += 1;
+      }
+    }
+    return differ;
+  }, expected);
+  assert.equal(same, 0, `${same} pixels differ from the native picture after tick ${tick}`);
+}
+
+// Opens the lesson and lets it play to its first caption's hold, after tick 10.
+async function openAtFirstCaption() {
+  const site = await openSite(browser(), { root, query: '?replay=lessons/steered.keys' });
+  const { page } = site;
+  await page.locator('#replay').waitFor({ state: 'visible' });
+  await advance(page, 12 * period_ms);
+  await expectHeldAt(page, 10);
+  return site;
+}
+
+describe('a steered replay', () => {
+  test('holds at a caption, shows it beside the picture and says it', async () => {
+    const { page } = await openAtFirstCaption();
+    assert.equal(await caption(page).textContent(), 'captions 1 and 2 of 3\n' +
+      'Going down: the buckets begin to fill.\nA second caption at the same tick.');
+    assert.match(await note(page).textContent(), /^paused at tick 10 of 80; captions 1 and 2 of 3$/);
+    await expectControlsClear(page, 'a replay held at a caption');
+    // The live region says it in its turn (the screen's rows were said just before).
+    await advance(page, 5500);
+    await page.waitForFunction(() => document.getElementById('spoken').textContent
+      .includes('Going down: the buckets begin to fill.'), null, { timeout, polling: 20 });
+    // A hold holds: no tick runs while the clock goes on.
+    await advance(page, 3000);
+    await expectHeldAt(page, 10);
+  });
+
+  // Each case: the keys pressed one after another from the hold after tick 10, and the tick each
+  // one leaves the replay held at.
+  const cases = [
+    { name: 'a tick back and on', keys: [[',', 9], [',', 8], ['.', 9]] },
+    { name: 'a minute on and back', keys: [['>', 70], ['<', 10], ['<', 0]] },
+    { name: 'to the captions', keys: [['PageDown', 70], ['PageUp', 10], ['PageUp', 0],
+      ['PageDown', 10]] },
+    { name: 'to the end and back to the start', keys: [['End', last], ['Home', 0],
+      ['End', last], [',', last - 1]] },
+  ];
+  for (const { name, keys } of cases) {
+    test(`keys steer it: ${name}`, async () => {
+      const { page } = await openAtFirstCaption();
+      for (const [key, tick] of keys) {
+        await page.keyboard.press(key);
+        await expectHeldAt(page, tick);
+      }
+    });
+  }
+
+  test('goes on from a caption and pauses with the left arrow', async () => {
+    const { page } = await openAtFirstCaption();
+    await page.keyboard.press('Space');
+    await advance(page, 5 * period_ms);
+    await page.keyboard.press('ArrowLeft');
+    await advance(page, 2 * period_ms);
+    const held = Number((await note(page).textContent()).match(/^paused at tick (\d+) of/)[1]);
+    assert.ok(held > 10 && held < 70, `held at tick ${held}`);
+    await expectHeldAt(page, held);
+    assert.equal(await caption(page).isHidden(), true, 'a caption shows where there is none');
+  });
+
+  test('the controls steer it from the keyboard; the timeline jumps', async () => {
+    const { page } = await openAtFirstCaption();
+    const control = (name) => page.getByRole('button', { name, exact: true });
+    await control('Tick back').focus();
+    await page.keyboard.press('Enter');
+    await expectHeldAt(page, 9);
+    await control('Next caption').focus();
+    await page.keyboard.press('Enter');
+    await expectHeldAt(page, 10);
+    await page.keyboard.press('Enter');
+    await expectHeldAt(page, 70);
+    await control('Previous caption').focus();
+    await page.keyboard.press('Space');
+    await expectHeldAt(page, 10);
+    await control('Tick on').focus();
+    await page.keyboard.press('Enter');
+    await expectHeldAt(page, 11);
+    const timeline = page.getByRole('slider', { name: /Replay timeline/ });
+    assert.equal(await timeline.getAttribute('max'), String(last));
+    assert.deepEqual(await page.locator('#replay-marks option').evaluateAll(
+      (options) => options.map((option) => option.value)), ['10', '10', '70']);
+    await timeline.focus();
+    await page.keyboard.press('ArrowRight');
+    await expectHeldAt(page, 12);
+    await page.keyboard.press('Home');
+    await expectHeldAt(page, 0);
+    await page.keyboard.press('End');
+    await expectHeldAt(page, last);
+    // Take over: the area goes, and the keys fly the dive.
+    await control('Take over').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('#replay').waitFor({ state: 'hidden' });
+  });
+
+  test('at its end it says the lesson is over, and a key flies on', async () => {
+    const { page } = await openAtFirstCaption();
+    await page.keyboard.press('End');
+    await expectHeldAt(page, last);
+    assert.match(await caption(page).textContent(),
+      /^The lesson is over: any key flies on from here\./);
+    await page.keyboard.press('ArrowDown');
+    await page.locator('#replay').waitFor({ state: 'hidden' });
+  });
+});
