@@ -116,6 +116,10 @@ describe('captions written in the page', () => {
         // The replay has begun before the clock moves: its ticks wait for it.
         await expectNote(page, 'Replaying captioned.keys');
         await advance(page, 10 * period_ms);
+        // The replay holds at the lesson's caption after tick 2; Space goes on from it.
+        await page.locator('#replay-caption').filter({ hasText: 'From the lesson.' }).waitFor();
+        await page.keyboard.press('Space');
+        await advance(page, 10 * period_ms);
         await expectNote(page, 'The lesson is over');
         await button(page, 'Caption').click();
         const dialog = page.getByRole('dialog', { name: 'Caption at tick 4' });

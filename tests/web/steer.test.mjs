@@ -98,10 +98,8 @@ describe('a steered replay', () => {
       'Going down: the buckets begin to fill.\nA second caption at the same tick.');
     assert.match(await note(page).textContent(), /^paused at tick 10 of 80; captions 1 and 2 of 3$/);
     await expectControlsClear(page, 'a replay held at a caption');
-    // The live region says it in its turn (the screen's rows were said just before).
-    await advance(page, 5500);
-    await page.waitForFunction(() => document.getElementById('spoken').textContent
-      .includes('Going down: the buckets begin to fill.'), null, { timeout, polling: 20 });
+    // The caption is said by a live region of its own, apart from the screen's rows.
+    assert.equal(await caption(page).getAttribute('aria-live'), 'polite');
     // A hold holds: no tick runs while the clock goes on.
     await advance(page, 3000);
     await expectHeldAt(page, 10);

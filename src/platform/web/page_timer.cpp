@@ -35,10 +35,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-bool is_paused(const ReplayStatus& status) {
-  return status.title_note.starts_with("paused");
-}
-
 }  // namespace
 
 void PageTimer::show_replay_status(const ReplayStatus& status) {
@@ -55,12 +51,6 @@ void PageTimer::show_replay_status(const ReplayStatus& status) {
   divesim_show_replay(status.empty() ? 0 : 1, status.title_note.c_str(), band.c_str(),
                       static_cast<double>(status.position),
                       static_cast<double>(status.last_position), ticks.c_str());
-  // What is new for a listener: the captions and the end's words as they come, and the pause.
-  if (!status.band.empty() && status.band != replay_shown_.band) {
-    divesim_say(band.c_str(), 0);
-  } else if (status.band.empty() && is_paused(status) && !is_paused(replay_shown_)) {
-    divesim_say("paused", 0);
-  }
   const bool area_changed = status.empty() != replay_shown_.empty();
   replay_shown_ = status;
   if (area_changed) {

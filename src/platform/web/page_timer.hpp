@@ -29,7 +29,8 @@ class PageTimer final : public TickTimer {
   void idle_until(Clock::time_point deadline, WakeOn wake) override;
   [[nodiscard]] Clock::duration wake_lateness() const override { return display_frame; }
   // Shows the picture, and what a steered replay says in the page's replay area beside it (its
-  // captions said by the live region); an empty status hides the area.
+  // captions said by the area's own live region, apart from the screen's); an empty status
+  // hides the area.
   void show_replay_status(const ReplayStatus& status) override;
   // Shows the picture and sleeps until an event of the page (a key, a control) wakes it.
   bool wait_for_event() override;
