@@ -187,7 +187,9 @@ void PageFeatures::keep_caption() {
 void PageFeatures::replay(CheckedKeyLog log, const std::string& what) {
   kept_.replay_in_next_run(std::move(log));
   replaying_lesson_ = false;
-  replay_note_ = what + "; the keys are the log's until it is over.";
+  replay_note_ = what +
+                 "; the keys steer it: Left pauses, Page Down goes to the next caption, "
+                 "Escape takes the dive over.";
   show_page_message(replay_note_);
   replay_noted_ = true;
 }
