@@ -296,6 +296,24 @@ describe('controls', () => {
     });
   });
 
+  test('Report fits a phone\'s width: the table stands inside its dialog, every cell whole', { timeout: 30_000 }, async () => {
+    for (const width of [390, 320]) {
+      await withSite(shared(), { context: { viewport: { width, height: 700 }, hasTouch: true } }, async ({ page }) => {
+        await expectPicture(page, []);
+        await button(page, 'Report').click();
+        const dialog = page.getByRole('dialog', { name: /^Key moments: / });
+        await dialog.waitFor({ state: 'visible' });
+        const fit = await dialog.evaluate((box) => {
+          const table = box.querySelector('table').getBoundingClientRect();
+          const inside = box.getBoundingClientRect();
+          return { overflow: box.scrollWidth - box.clientWidth, right: table.right, edge: inside.right };
+        });
+        assert.ok(fit.overflow <= 0, `at ${width} px the dialog scrolls ${fit.overflow} px sideways`);
+        assert.ok(fit.right <= fit.edge, `at ${width} px the table ends at ${fit.right}, the dialog at ${fit.edge}`);
+      });
+    }
+  });
+
   test('Report shows the key moments of the dive so far as a table, in the units the visit keeps, and Copy copies it', { timeout: 60_000 }, async () => {
     const context = { permissions: ['clipboard-read', 'clipboard-write'] };
     await withSite(shared(), { context }, async ({ page }) => {
