@@ -10,42 +10,45 @@ constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
 }  // namespace
 
-std::size_t printable_utf8_length(std::string_view text) {
+std::optional<Utf8Sequence> utf8_sequence_at_start(std::string_view text) {
   if (text.empty()) {
-    return 0;
+    return std::nullopt;
   }
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
   const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
+  Utf8Sequence sequence;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1FU;
+    sequence = {lead & 0x1FU, 2};
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0FU;
+    sequence = {lead & 0x0FU, 3};
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07U;
+    sequence = {lead & 0x07U, 4};
   } else {
-    return 0;
+    return std::nullopt;
   }
-  if (text.size() < length) {
-    return 0;
+  if (text.size() < sequence.length) {
+    return std::nullopt;
   }
-  for (std::size_t at = 1; at < length; ++at) {
+  for (std::size_t at = 1; at < sequence.length; ++at) {
     if ((byte(at) & 0xC0U) != 0x80U) {
-      return 0;
+      return std::nullopt;
     }
-    code = (code << 6U) | (byte(at) & 0x3FU);
+    sequence.code = (sequence.code << 6U) | (byte(at) & 0x3FU);
   }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const std::uint32_t code = sequence.code;
+  const bool overlong =
+      (sequence.length == 3 && code < 0x800) || (sequence.length == 4 && code < 0x10000);
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  const bool c1_control = code >= 0x80 && code <= 0x9F;
-  if (overlong || surrogate || c1_control || code > 0x10FFFF) {
-    return 0;
+  if (overlong || surrogate || code > 0x10FFFF) {
+    return std::nullopt;
   }
-  return length;
+  return sequence;
+}
+
+std::size_t printable_utf8_length(std::string_view text) {
+  const std::optional<Utf8Sequence> sequence = utf8_sequence_at_start(text);
+  const bool c1_control = sequence && sequence->code >= 0x80 && sequence->code <= 0x9F;
+  return sequence && !c1_control ? sequence->length : 0;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,17 @@ std::string quoted_for_message(std::string_view text, std::size_t length = shown
 
 // A file name as a message shows it: quoted_for_message with room for a longer name.
 std::string quoted_file_name(std::string_view path);
+
+// A character of more than one byte as UTF-8 writes it: its code point and its length in bytes.
+struct Utf8Sequence {
+  std::uint32_t code = 0;
+  std::size_t length = 0;
+};
+
+// The UTF-8 sequence of two to four bytes that begins `text`, when it is a whole and shortest one
+// for a code point up to U+10FFFF that is no surrogate; nothing otherwise (an ASCII byte
+// included). The one reading of UTF-8 that messages, captions and the chart share.
+std::optional<Utf8Sequence> utf8_sequence_at_start(std::string_view text);
 
 // The length of the UTF-8 sequence of more than one byte that begins `text`, if it is a
 // well-formed one for a character a terminal prints (not a C1 control); 0 otherwise (an ASCII

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "files/message_text.hpp"
 
 namespace divesim {
 namespace {
@@ -170,36 +173,9 @@ std::string number(double value) {
 // The length of the UTF-8 sequence that starts `text` when it is a whole, shortest one for a
 // character XML allows; 0 when it is not.
 std::size_t utf8_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (lead >= 0xC2U && lead <= 0xDFU) {
-    length = 2;
-    code = lead & 0x1FU;
-  } else if (lead >= 0xE0U && lead <= 0xEFU) {
-    length = 3;
-    code = lead & 0x0FU;
-  } else if (lead >= 0xF0U && lead <= 0xF4U) {
-    length = 4;
-    code = lead & 0x07U;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0U) != 0x80U) {
-      return 0;
-    }
-    code = (code << 6U) | (next & 0x3FU);
-  }
-  const bool shortest =
-      (length == 3 && code >= 0x800U) || (length == 4 && code >= 0x10000U) || length == 2;
-  const bool allowed =
-      code <= 0x10FFFFU && (code < 0xD800U || code > 0xDFFFU) && code != 0xFFFEU && code != 0xFFFFU;
-  return shortest && allowed ? length : 0;
+  const std::optional<Utf8Sequence> sequence = utf8_sequence_at_start(text);
+  const bool allowed = sequence && sequence->code != 0xFFFEU && sequence->code != 0xFFFFU;
+  return allowed ? sequence->length : 0;
 }
 
 // Text as XML character data: the markup characters escaped, and whatever XML 1.0 cannot hold

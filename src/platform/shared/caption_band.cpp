@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "console/font.hpp"
 #include "console/graphics_screen.hpp"
+#include "files/message_text.hpp"
 
 namespace divesim {
 namespace {
@@ -23,35 +25,14 @@ constexpr std::string_view latin_letters =
 // The code point of the UTF-8 sequence at `at` and its length; {0, 1} for a byte that begins
 // none.
 std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
+  const auto lead = static_cast<std::uint8_t>(text[at]);
   if (lead < 0x80) {
     return {lead, 1};
   }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0FU;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07U;
-  } else {
-    return {0, 1};
+  if (const std::optional<Utf8Sequence> sequence = utf8_sequence_at_start(text.substr(at))) {
+    return {sequence->code, sequence->length};
   }
-  if (at + length > text.size()) {
-    return {0, 1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0U) != 0x80U) {
-      return {0, 1};
-    }
-    code = (code << 6U) | (byte(i) & 0x3FU);
-  }
-  return {code, length};
+  return {0, 1};
 }
 
 std::string shown_as(std::uint32_t code) {
