@@ -196,4 +196,16 @@ std::optional<std::string> unreachable_tick(const KeyTimeline& timeline, std::ui
   return std::nullopt;
 }
 
+std::size_t deliver_events_at(const std::vector<KeyEvent>& events, std::size_t next, KeyPlace place,
+                              KeyboardSink& keys) {
+  for (; next < events.size() && events[next].place == place; ++next) {
+    if (events[next].key_text.empty()) {
+      keys.report_key_down();
+    } else {
+      keys.push_key(events[next].key_text);
+    }
+  }
+  return next;
+}
+
 }  // namespace divesim

@@ -2,10 +2,13 @@
 // poll, whatever the dive does, so the log can be checked and followed before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "console/key_queue.hpp"
 #include "keylog/key_log.hpp"
 
 namespace divesim {
@@ -46,6 +49,12 @@ struct CheckedKeyLog {
   KeyLog log;
   KeyTimeline timeline;
 };
+
+// Passes the events of `events` from index `next` on that stand at `place` to `keys` (a key down
+// for an event with no key text, the key otherwise) and gives the index after them: how a replay
+// delivers a place's keys.
+std::size_t deliver_events_at(const std::vector<KeyEvent>& events, std::size_t next, KeyPlace place,
+                              KeyboardSink& keys);
 
 // parse_key_log, then trace_key_timeline, then the captions' ticks, each from 1 to the log's
 // last tick; throws the first fault.

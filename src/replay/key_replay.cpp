@@ -92,14 +92,7 @@ bool KeyReplay::end_if_over(KeyPlace place) {
 }
 
 void KeyReplay::deliver(KeyPlace place) {
-  const std::vector<KeyEvent>& events = log_.log.events;
-  for (; next_ < events.size() && events[next_].place == place; ++next_) {
-    if (events[next_].key_text.empty()) {
-      keys_->report_key_down();
-    } else {
-      keys_->push_key(events[next_].key_text);
-    }
-  }
+  next_ = deliver_events_at(log_.log.events, next_, place, *keys_);
 }
 
 }  // namespace divesim
