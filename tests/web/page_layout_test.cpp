@@ -87,6 +87,52 @@ TEST(PageLayout, AHighBarIsCutToAThirdOfTheWindow) {
   }
 }
 
+// Controls with a part that always shows (a replay's area): the bar keeps that part and a row
+// under it, up to two thirds of the page; a column taller than the page stands beside it, cut
+// to the page's height, when that part and a row fit in it, and not when they are one pixel
+// higher.
+TEST(PageLayout, APartThatAlwaysShowsIsNeverCutAway) {
+  struct Case {
+    const char* what;
+    ControlsSize beside;
+    ControlsSize below;
+    PageLayout expected;
+  };
+  const Case cases[] = {
+      {"the bar keeps its fixed part and a row",
+       {236, 1000, 0},
+       {640, 400, 200},
+       {{161, 0, 317, 238}, {0, 238, 640, 242}, false}},
+      {"the bar at most two thirds of the page",
+       {236, 1000, 0},
+       {640, 400, 300},
+       {{213, 0, 213, 160}, {0, 160, 640, 320}, false}},
+      {"a small fixed part: the bar a third of the page",
+       {236, 1000, 0},
+       {640, 400, 50},
+       {{107, 0, 426, 320}, {0, 320, 640, 160}, false}},
+      {"a column cut to the page, its fixed part and a row exactly the page's height",
+       {236, 600, 438},
+       {640, 1000, 300},
+       {{0, 88, 404, 303}, {404, 0, 236, 480}, true}},
+      {"a column whose fixed part and a row are a pixel higher than the page",
+       {236, 600, 439},
+       {640, 1000, 300},
+       {{213, 0, 213, 160}, {0, 160, 640, 320}, false}},
+      {"a column without a fixed part is not cut",
+       {236, 600, 0},
+       {640, 1000, 300},
+       {{213, 0, 213, 160}, {0, 160, 640, 320}, false}},
+  };
+  for (const Case& c : cases) {
+    const PageLayout layout = page_layout(640, 480, c.beside, c.below);
+    EXPECT_EQ(layout.picture, c.expected.picture) << c.what;
+    EXPECT_EQ(layout.controls, c.expected.controls) << c.what;
+    EXPECT_EQ(layout.controls_beside, c.expected.controls_beside) << c.what;
+    EXPECT_FALSE(overlap(layout.picture, layout.controls)) << c.what;
+  }
+}
+
 TEST(PageLayout, WithoutControlsIsTheWindowsLetterbox) {
   for (const auto& [width, height] : {std::pair{640, 480}, {1000, 600}, {500, 700}, {333, 250}}) {
     const PageLayout layout = page_layout(width, height, {}, {width, 0});

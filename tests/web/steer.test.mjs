@@ -81,9 +81,27 @@ async function expectHeldAt(page, tick) {
   assert.equal(same, 0, `${same} pixels differ from the native picture after tick ${tick}`);
 }
 
+// The replay area's parts (its note, captions, controls and timeline) that stand outside the
+// window, over the picture, or outside the controls' own box (scrolled away), as "id: box"
+// texts. Runs in the page.
+function misplacedReplayParts() {
+  const picture = document.getElementById('screen').getBoundingClientRect();
+  const controls = document.getElementById('controls').getBoundingClientRect();
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
+    b.top < a.bottom;
+  const parts = ['replay-note', 'replay-caption', 'replay-timeline',
+    ...[...document.querySelectorAll('#replay button')].map((button) => button.id)];
+  return parts.map((id) => [id, document.getElementById(id).getBoundingClientRect()])
+    .filter(([, box]) => box.width === 0 || box.height === 0 || overlaps(box, picture) ||
+      box.left < 0 || box.top < 0 || box.right > window.innerWidth ||
+      box.bottom > window.innerHeight || box.left < controls.left || box.top < controls.top ||
+      box.right > controls.right || box.bottom > controls.bottom)
+    .map(([id, box]) => `${id}: ${box.x},${box.y} ${box.width}x${box.height}`);
+}
+
 // Opens the lesson and lets it play to its first caption's hold, after tick 10.
-async function openAtFirstCaption() {
-  const site = await openSite(browser(), { root, query: '?replay=lessons/steered.keys' });
+async function openAtFirstCaption(context = {}) {
+  const site = await openSite(browser(), { root, query: '?replay=lessons/steered.keys', context });
   const { page } = site;
   await page.locator('#replay').waitFor({ state: 'visible' });
   await advance(page, 12 * period_ms);
@@ -170,6 +188,40 @@ describe('a steered replay', () => {
     await page.keyboard.press('Enter');
     await page.locator('#replay').waitFor({ state: 'hidden' });
   });
+
+  // A classroom's projector, a desktop, a phone upright and on its side: the replay's controls,
+  // timeline, note and captions show whole without scrolling, clear of the picture, at a caption,
+  // while it plays on, and where it rests.
+  const shapes = [
+    ['a projector, 640 x 480', { viewport: { width: 640, height: 480 } }],
+    ['a desktop, 1024 x 768', { viewport: { width: 1024, height: 768 } }],
+    ['a phone upright, 390 x 844', { viewport: { width: 390, height: 844 }, hasTouch: true,
+      isMobile: true }],
+    ['a phone on its side, 844 x 390', { viewport: { width: 844, height: 390 }, hasTouch: true,
+      isMobile: true }],
+  ];
+  for (const [shape, context] of shapes) {
+    test(`on ${shape} its controls and timeline show without scrolling, clear of the picture`, async () => {
+      const { page } = await openAtFirstCaption(context);
+      const expectInView = async (moment) => {
+        const misplaced = await page.evaluate(misplacedReplayParts);
+        assert.deepEqual(misplaced, [], `on ${shape}, ${moment}`);
+      };
+      await expectInView('held at the first caption');
+      await page.keyboard.press('Space');
+      await advance(page, 5 * period_ms);
+      await expectInView('playing on after the caption');
+      await page.keyboard.press('ArrowLeft');
+      await advance(page, 2 * period_ms);
+      await expectInView('paused');
+      await page.keyboard.press('PageDown');
+      await expectHeldAt(page, 70);
+      await expectInView('held at the last caption');
+      await page.keyboard.press('End');
+      await expectHeldAt(page, last);
+      await expectInView('where the lesson rests');
+    });
+  }
 
   test('at its end it says the lesson is over, and a key flies on', async () => {
     const { page } = await openAtFirstCaption();

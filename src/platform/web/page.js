@@ -240,11 +240,14 @@ mergeInto(LibraryManager.library, {
     document.body.style.backgroundColor = `rgb(${red}, ${green}, ${blue})`;
   },
 
-  // The size of the controls as a column (out[0], out[1]) and as a bar `pageWidth` wide (out[2],
-  // out[3]), in whole CSS pixels; zeros while they are not shown. A column taller than the page
-  // is two columns side by side, if they are lower than the page.
+  // The size of the controls as a column (out[0], out[1]) and as a bar `pageWidth` wide (out[3],
+  // out[4]), in whole CSS pixels; zeros while they are not shown. A column taller than the page
+  // is two columns side by side, if they are lower than the page. out[2] and out[5]: the height
+  // of their part that always shows, the replay area while a replay is steered (the rest, below
+  // it, scrolls), 0 when there is none.
   divesim_measure_controls: function (out, pageWidth) {
     const controls = document.getElementById('controls');
+    const replay = document.getElementById('replay');
     const measure = (layout, width) => {
       controls.dataset.layout = layout;
       controls.style.left = '0px';
@@ -252,7 +255,13 @@ mergeInto(LibraryManager.library, {
       controls.style.width = width;
       controls.style.height = '';
       const box = controls.getBoundingClientRect();
-      return [Math.ceil(box.width), Math.ceil(box.height)];
+      let fixed = 0;
+      if (!replay.hidden && box.height > 0) {
+        // The area and the controls' padding above and below it.
+        const padding = parseFloat(getComputedStyle(controls).paddingBottom);
+        fixed = Math.ceil(replay.getBoundingClientRect().bottom - box.top + padding);
+      }
+      return [Math.ceil(box.width), Math.ceil(box.height), fixed];
     };
     controls.dataset.columns = '1';
     let beside = measure('beside', '');
@@ -310,7 +319,7 @@ mergeInto(LibraryManager.library, {
     const lines = UTF8ToString(band);
     const caption = document.getElementById('replay-caption');
     caption.textContent = lines;
-    caption.hidden = lines === '';
+    caption.classList.toggle('empty', lines === '');
     const ticks = UTF8ToString(captionTicks);
     if (timeline.dataset.ticks !== ticks || Number(timeline.max) !== lastPosition) {
       timeline.dataset.ticks = ticks;

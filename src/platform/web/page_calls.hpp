@@ -17,6 +17,8 @@ void divesim_paint_rect(const std::uint8_t* rgba, int left, int top, int right, 
 // The page around the picture in the border colour.
 void divesim_paint_border(int red, int green, int blue);
 
+// The controls' size as a column and as a bar, each as width, height and the height of the part
+// that always shows (page.js says how).
 void divesim_measure_controls(int* out, int page_width);
 void divesim_place_page(int x, int y, int width, int height, int beside, int controls_x,
                         int controls_y, int controls_width, int controls_height);

@@ -25,7 +25,12 @@ int largest_bar_height(int page_height) {
 }
 
 PageLayout page_layout(int page_width, int page_height, ControlsSize beside, ControlsSize below) {
-  below.height = std::min(below.height, largest_bar_height(page_height));
+  // A bar with a part that always shows keeps that part and a row under it, up to two thirds
+  // of the page.
+  const int kept = below.fixed_height > 0
+                       ? std::min(below.fixed_height + bar_row_height, page_height * 2 / 3)
+                       : 0;
+  below.height = std::min(below.height, std::max(largest_bar_height(page_height), kept));
   // Above a bar: centred on the page unless that puts its bottom into the bar.
   PageLayout above;
   above.picture = box_in(page_width, page_height - below.height);
@@ -34,7 +39,12 @@ PageLayout page_layout(int page_width, int page_height, ControlsSize beside, Con
                                          page_height - below.height - above.picture.height));
   above.controls = {0, std::max(0, page_height - below.height), page_width, below.height};
   if (beside.height > page_height) {
-    return above;
+    // A column with a part that always shows stands cut to the page's height, its rest
+    // scrolling, when that part and a row under it fit.
+    if (beside.fixed_height == 0 || beside.fixed_height + bar_row_height > page_height) {
+      return above;
+    }
+    beside.height = page_height;
   }
 
   // Beside a column: centred on the page unless that puts its right edge into the column.

@@ -6,10 +6,13 @@
 
 namespace divesim {
 
-// The size of the controls laid out one way, in CSS pixels.
+// The size of the controls laid out one way, in CSS pixels: the whole of them, and the height of
+// their first part that always shows, never scrolled away (the replay area while a replay is
+// steered: its controls and timeline); 0 when all of them may scroll.
 struct ControlsSize {
   int width = 0;
   int height = 0;
+  int fixed_height = 0;
 };
 
 struct PageLayout {
@@ -33,7 +36,10 @@ int largest_bar_height(int page_height);
 // picture, the bar when both give the same. The picture stays centred on the page when the
 // controls fit in the border the letterbox leaves; otherwise it moves away from them just enough,
 // so it is centred in the space they leave. A column taller than the page cannot stand beside;
-// a bar higher than largest_bar_height is cut to it (it scrolls).
+// a bar higher than largest_bar_height is cut to it (it scrolls). Controls with a part that
+// always shows (fixed_height) keep that part and a row under it: the bar is cut to no less,
+// up to two thirds of the page; the column, when that much is no higher than the page, stands
+// beside it cut to the page's height.
 PageLayout page_layout(int page_width, int page_height, ControlsSize beside, ControlsSize below);
 
 }  // namespace divesim

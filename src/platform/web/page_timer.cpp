@@ -51,7 +51,11 @@ void PageTimer::show_replay_status(const ReplayStatus& status) {
   divesim_show_replay(status.empty() ? 0 : 1, status.title_note.c_str(), band.c_str(),
                       static_cast<double>(status.position),
                       static_cast<double>(status.last_position), ticks.c_str());
-  const bool area_changed = status.empty() != replay_shown_.empty();
+  // The area keeps room for its note and captions; one that needs more than it had is laid
+  // out again.
+  const bool area_changed = status.empty() != replay_shown_.empty() ||
+                            status.title_note != replay_shown_.title_note ||
+                            status.band != replay_shown_.band;
   replay_shown_ = status;
   if (area_changed) {
     lay_out_page();
