@@ -1,6 +1,7 @@
 // The live region's text and its pace: a page's text and the dive's pause as soon as they come,
 // a new depth once it has settled, the minutes now and then, never two texts within the spacing,
-// always the screen as it was last presented, and nothing while the text stands still.
+// always the screen as it was last presented, and nothing while the text stands still; a
+// replay's captions before the screen's text, none of them dropped.
 #include "platform/web/spoken_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,74 @@ TEST_F(SpokenScreenTest, ThePauseIsSaidWhenItBeginsAndEnds) {
   status_rows(4, 4);
   present_at(17000.0);
   EXPECT_EQ(region_.said.back(), (std::pair<double, std::string>{17000.0, rows(4, 4)}));
+}
+
+// A caption takes its turn before the screen's text: it waits only for the spacing after the
+// last text said, and the depth that was waiting is said the spacing after the caption.
+TEST_F(SpokenScreenTest, ACaptionIsSaidBeforeTheScreensText) {
+  begin_dive(0.0, 0, 0);
+  status_rows(2, 0);
+  present_at(500.0);
+  region_.now = 600.0;
+  spoken_.say_caption(
+      {"captions 1 and 2 of 3", "Going down: the buckets begin to fill.", "", "Why?"});
+  EXPECT_EQ(region_.said, Said{});
+  EXPECT_EQ(region_.wake, SpokenScreen::spacing_ms);
+  wake();
+  const std::string caption = "captions 1 and 2 of 3. Going down: the buckets begin to fill. Why?";
+  EXPECT_EQ(region_.said, (Said{{2000.0, caption}}));
+  EXPECT_EQ(region_.wake, 2000.0 + SpokenScreen::spacing_ms) << "the depth waits its turn";
+  wake();
+  EXPECT_EQ(region_.said, (Said{{2000.0, caption}, {4000.0, rows(2, 0)}}));
+}
+
+// A caption is said at once when the spacing since the last text has passed, exactly at it too;
+// one step under it, it waits for it.
+TEST_F(SpokenScreenTest, ACaptionWaitsOnlyForTheSpacing) {
+  struct Case {
+    double at;
+    double said_at;
+  };
+  for (const Case& c : {Case{2000.0, 2000.0}, Case{1999.0, 2000.0}, Case{9000.0, 9000.0}}) {
+    SCOPED_TRACE(c.at);
+    TestRegion region;
+    SpokenScreen spoken{shown_, console_, region};
+    screen_.clear();
+    print_at(2, 1, "a page");
+    region.now = 0.0;
+    spoken.present(screen_, false);
+    region.now = c.at;
+    spoken.say_caption({"On the way up."});
+    if (c.said_at != c.at) {
+      EXPECT_EQ(region.said.size(), 1U);
+      EXPECT_EQ(region.wake, c.said_at);
+      region.now = region.wake;
+      spoken.speak_when_due();
+    }
+    EXPECT_EQ(region.said.back(), (std::pair<double, std::string>{c.said_at, "On the way up."}));
+  }
+}
+
+// A caption that comes while another waits is said with it, after it: neither is dropped; and
+// the pause that begins with them (said at once otherwise) waits its turn after them.
+TEST_F(SpokenScreenTest, CaptionsAreNeverDropped) {
+  begin_dive(0.0, 4, 1);
+  region_.now = 500.0;
+  spoken_.say_caption({"caption 1 of 3", "First."});
+  region_.now = 800.0;
+  spoken_.say_caption({"caption 3 of 3", "Third."});
+  present_at(900.0, true);
+  EXPECT_EQ(region_.said, Said{});
+  wake();
+  wake();
+  EXPECT_EQ(region_.said, (Said{{2000.0, "caption 1 of 3. First. caption 3 of 3. Third."},
+                                {4000.0, rows(4, 1) + " Paused."}}));
+  // A caption without words says nothing and asks for nothing.
+  region_.now = 10000.0;
+  spoken_.say_caption({});
+  spoken_.say_caption({""});
+  EXPECT_EQ(region_.said.size(), 2U);
+  EXPECT_EQ(region_.wake, -1.0);
 }
 
 }  // namespace

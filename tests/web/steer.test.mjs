@@ -1,7 +1,9 @@
 // Steering a replay in the page: the keys and the replay's controls pause it, step it a tick or
 // a minute, go to its captions, its start and its end, and the timeline jumps; every picture held
-// is the one the native headless replay gives after the same tick (--screenshot --at-tick), and
-// the captions stand in the replay area beside or below the picture, said by the live region.
+// is the one the native headless replay gives after the same tick (--screenshot --at-tick); the
+// replay area (its captions, controls and timeline) stands whole beside or below the picture at
+// every window shape, and the captions are said by the page's live region, in turns with the
+// screen's rows.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -99,9 +101,22 @@ function misplacedReplayParts() {
     .map(([id, box]) => `${id}: ${box.x},${box.y} ${box.width}x${box.height}`);
 }
 
+// Keeps every text the page's live region is given, with the time on the page's clock, in
+// window.spokenTexts. Runs in the page before its scripts.
+function recordSpokenTexts() {
+  window.spokenTexts = [];
+  document.addEventListener('DOMContentLoaded', () => {
+    const region = document.getElementById('spoken');
+    new MutationObserver(() => {
+      window.spokenTexts.push({ at: Date.now(), text: region.textContent });
+    }).observe(region, { childList: true, characterData: true, subtree: true });
+  });
+}
+
 // Opens the lesson and lets it play to its first caption's hold, after tick 10.
 async function openAtFirstCaption(context = {}) {
-  const site = await openSite(browser(), { root, query: '?replay=lessons/steered.keys', context });
+  const site = await openSite(browser(), { root, query: '?replay=lessons/steered.keys', context,
+    beforeLoad: recordSpokenTexts });
   const { page } = site;
   await page.locator('#replay').waitFor({ state: 'visible' });
   await advance(page, 12 * period_ms);
@@ -116,8 +131,9 @@ describe('a steered replay', () => {
       'Going down: the buckets begin to fill.\nA second caption at the same tick.');
     assert.match(await note(page).textContent(), /^paused at tick 10 of 80; captions 1 and 2 of 3$/);
     await expectControlsClear(page, 'a replay held at a caption');
-    // The caption is said by a live region of its own, apart from the screen's rows.
-    assert.equal(await caption(page).getAttribute('aria-live'), 'polite');
+    // The caption is said by the page's live region, which says the screen's rows too (in
+    // turns); the caption area is no live region of its own.
+    assert.equal(await caption(page).getAttribute('aria-live'), null);
     // A hold holds: no tick runs while the clock goes on.
     await advance(page, 3000);
     await expectHeldAt(page, 10);
@@ -222,6 +238,37 @@ describe('a steered replay', () => {
       await expectInView('where the lesson rests');
     });
   }
+
+  // The live region takes one text at a time, at least its spacing (2 s) apart: a caption goes
+  // before the screen's rows that wait, and one that comes while another waits is said with it.
+  const firstCaption = 'captions 1 and 2 of 3. Going down: the buckets begin to fill. ' +
+    'A second caption at the same tick.';
+  const spoken = (page) => page.evaluate(() => window.spokenTexts);
+  const spacing = 2000;
+  test('says a caption before the screen\'s rows, in turns with them', async () => {
+    const { page } = await openAtFirstCaption();
+    await advance(page, 3 * spacing);
+    const texts = await spoken(page);
+    const at = texts.findIndex(({ text }) => text === firstCaption);
+    assert.ok(at > 0, `the caption is not said after the screen's first text: ${JSON.stringify(texts)}`);
+    const [previous, said, next] = texts.slice(at - 1, at + 2);
+    assert.ok(next && /^8 depth in ft\. /.test(next.text),
+      `the rows at the hold are not said after the caption: ${JSON.stringify(texts)}`);
+    assert.ok(said.at - previous.at >= spacing && next.at - said.at >= spacing,
+      `the texts do not take turns: ${JSON.stringify(texts)}`);
+  });
+
+  test('says a caption that comes while another waits with it, dropping neither', async () => {
+    const { page } = await openAtFirstCaption();
+    assert.equal((await spoken(page)).some(({ text }) => text.startsWith('caption')), false,
+      'the first caption was said before its turn could wait');
+    await page.keyboard.press('PageDown');
+    await expectHeldAt(page, 70);
+    await advance(page, 3 * spacing);
+    const texts = (await spoken(page)).map(({ text }) => text);
+    assert.ok(texts.includes(`${firstCaption} caption 3 of 3. On the way up.`), JSON.stringify(texts));
+    assert.match(texts.at(-1), /depth in ft/, 'the rows are not said after the captions');
+  });
 
   test('at its end it says the lesson is over, and a key flies on', async () => {
     const { page } = await openAtFirstCaption();

@@ -38,6 +38,10 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 void PageTimer::show_replay_status(const ReplayStatus& status) {
+  // A new caption is given before the picture, so that it is said before the screen's text.
+  if (status.band != replay_shown_.band) {
+    display_.say_caption(status.band);
+  }
   display_.present(screen_, false);
   shown_at_ = Clock::now();
   if (status == replay_shown_) {

@@ -8,6 +8,7 @@
 #include "dive/tick_timer.hpp"
 #include "platform/display.hpp"
 #include "platform/web/browser_tab.hpp"
+#include "platform/web/spoken_screen.hpp"
 
 namespace divesim {
 
@@ -19,7 +20,7 @@ namespace divesim {
 // tab) the schedule moves on, with no burst of catching up.
 class PageTimer final : public TickTimer {
  public:
-  PageTimer(BrowserTab& tab, GraphicsScreen& screen, PictureDisplay& display, const KeyQueue& keys)
+  PageTimer(BrowserTab& tab, GraphicsScreen& screen, SpokenScreen& display, const KeyQueue& keys)
       : tab_(tab), screen_(screen), display_(display), keys_(keys) {}
 
   Clock::time_point now() override { return Clock::now(); }
@@ -28,9 +29,9 @@ class PageTimer final : public TickTimer {
   // up on the screen meanwhile).
   void idle_until(Clock::time_point deadline, WakeOn wake) override;
   [[nodiscard]] Clock::duration wake_lateness() const override { return display_frame; }
-  // Shows the picture, and what a steered replay says in the page's replay area beside it (its
-  // captions said by the area's own live region, apart from the screen's); an empty status
-  // hides the area.
+  // Shows the picture, and what a steered replay says in the page's replay area beside it; its
+  // captions, as they come, are said by the page's live region before the screen's text (the
+  // spoken screen gives them their turn). An empty status hides the area.
   void show_replay_status(const ReplayStatus& status) override;
   // Shows the picture and sleeps until an event of the page (a key, a control) wakes it.
   bool wait_for_event() override;
@@ -41,7 +42,7 @@ class PageTimer final : public TickTimer {
  private:
   BrowserTab& tab_;
   GraphicsScreen& screen_;
-  PictureDisplay& display_;
+  SpokenScreen& display_;
   const KeyQueue& keys_;
   Clock::time_point shown_at_{};
   ReplayStatus replay_shown_;

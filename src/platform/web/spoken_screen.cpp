@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "platform/web/screen_text.hpp"
 
@@ -74,6 +76,10 @@ void SpokenScreen::wait(Waiting why) {
   waiting_ = std::max(waiting_, why);
 }
 
+double SpokenScreen::next_turn_ms() const {
+  return said_once_ ? said_ms_ + spacing_ms : -std::numeric_limits<double>::infinity();
+}
+
 double SpokenScreen::due_ms() const {
   constexpr double at_once = -std::numeric_limits<double>::infinity();
   double due = at_once;
@@ -88,7 +94,7 @@ double SpokenScreen::due_ms() const {
     case Waiting::at_once:
       break;
   }
-  return said_once_ ? std::max(due, said_ms_ + spacing_ms) : due;
+  return std::max(due, next_turn_ms());
 }
 
 std::string SpokenScreen::text_to_say() const {
@@ -103,11 +109,52 @@ std::string SpokenScreen::text_to_say() const {
   return text_;
 }
 
+void SpokenScreen::say_caption(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (line.empty()) {
+      continue;
+    }
+    text.append(text.empty() ? "" : " ").append(line);
+    if (std::string_view(".!?:").find(line.back()) == std::string_view::npos) {
+      text += '.';
+    }
+  }
+  if (text.empty()) {
+    return;
+  }
+  caption_.append(caption_.empty() ? "" : " ").append(text);
+  speak_when_due();
+}
+
+void SpokenScreen::say_now(const std::string& text, double now) {
+  said_ms_ = now;
+  said_once_ = true;
+  region_.say(text);
+}
+
+void SpokenScreen::wake_at(double due, double now) {
+  // A wake-up asked for this time already comes; one that has passed came early.
+  if (due != wake_ms_ || now >= wake_ms_) {
+    wake_ms_ = due;
+    region_.wake_at(due);
+  }
+}
+
 void SpokenScreen::speak_when_due() {
+  const double now = region_.now_ms();
+  // A caption first: the screen's text waits its turn after it.
+  if (!caption_.empty()) {
+    const double turn = next_turn_ms();
+    if (now < turn) {
+      wake_at(turn, now);
+      return;
+    }
+    say_now(std::exchange(caption_, std::string()), now);
+  }
   if (waiting_ == Waiting::nothing) {
     return;
   }
-  const double now = region_.now_ms();
   const double due = due_ms();
   if (now >= due) {
     std::string text = text_to_say();
@@ -115,17 +162,11 @@ void SpokenScreen::speak_when_due() {
     pause_word_ = PauseWord::none;
     if (text != said_) {
       said_ = std::move(text);
-      said_ms_ = now;
-      said_once_ = true;
-      region_.say(said_);
+      say_now(said_, now);
     }
     return;
   }
-  // A wake-up asked for this time already comes; one that has passed came early.
-  if (due != wake_ms_ || now >= wake_ms_) {
-    wake_ms_ = due;
-    region_.wake_at(due);
-  }
+  wake_at(due, now);
 }
 
 }  // namespace divesim

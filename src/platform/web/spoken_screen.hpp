@@ -1,13 +1,16 @@
 // What the page's live region says of the picture, for a screen reader: the status rows as words
 // in the dive (depth, minutes since the start, minutes left or the stop depth), the whole text
-// of a page before it. Plain C++: the page hands it every picture it presents, and it tells the
-// page's side what to say, and when, so that the region never floods: a new depth is said once
-// it has settled, the minutes going by now and then, and never two texts within two seconds.
+// of a page before it, and a steered replay's captions. Plain C++: the page hands it every
+// picture it presents and every caption it shows, and it tells the page's side what to say, and
+// when, so that the region never floods and no text cuts another off: a caption goes first, a
+// new depth is said once it has settled, the minutes going by now and then, and never two texts
+// within two seconds.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/graphics_screen.hpp"
 #include "console/text_console.hpp"
@@ -44,6 +47,10 @@ class LiveRegion {
 // `minutes_every_ms` after the last text said; and never sooner than `spacing_ms` after the last
 // one. What is said is the screen as it was last presented at the moment of saying, not as it
 // was when the change came; a text equal to the last one said is not said again.
+//
+// A caption (say_caption) takes its turn before the screen's text: it is said as soon as the
+// spacing allows, ahead of any screen text waiting, which then waits the spacing after it. It is
+// never dropped: one that comes while another waits is said with it, after it.
 class SpokenScreen final : public PictureDisplay {
  public:
   SpokenScreen(PictureDisplay& shown, const TextConsole& console, LiveRegion& region)
@@ -53,6 +60,10 @@ class SpokenScreen final : public PictureDisplay {
 
   // Says what is due by now, if anything; asks the region to wake it again for what is due later.
   void speak_when_due();
+
+  // The lines of a caption the page shows (a steered replay's captions at a hold, or the words
+  // at its end), said as one text: each line a sentence.
+  void say_caption(const std::vector<std::string>& lines);
 
   // The rows of the status text, and of the depth among them.
   static constexpr int status_first_row = 22;
@@ -74,7 +85,11 @@ class SpokenScreen final : public PictureDisplay {
 
   void wait(Waiting why);
   double due_ms() const;
+  // When the spacing lets the next text be said.
+  double next_turn_ms() const;
   std::string text_to_say() const;
+  void say_now(const std::string& text, double now);
+  void wake_at(double due, double now);
 
   PictureDisplay& shown_;
   const TextConsole& console_;
@@ -85,11 +100,12 @@ class SpokenScreen final : public PictureDisplay {
   Rows pixels_{};        // the pixels of the rows read last, from their first row on
   std::string text_;     // the text of the screen as last presented
   std::string depth_;
-  std::string said_;  // the last text said
+  std::string said_;     // the last text of the screen said
+  std::string caption_;  // the captions waiting to be said, or empty
   Waiting waiting_ = Waiting::nothing;
   PauseWord pause_word_ = PauseWord::none;
   double depth_changed_ms_ = 0.0;
-  double said_ms_ = 0.0;
+  double said_ms_ = 0.0;  // when the last text (the screen's or a caption) was said
   bool said_once_ = false;
   double wake_ms_ = -1.0;  // the wake-up asked last, negative for none
 };
