@@ -117,7 +117,8 @@ void show_page_report(const std::string& markdown);
 void ask_page_caption(std::string_view heading);
 // The text written in the Caption dialog, its line breaks and runs of blanks one space each.
 std::string page_caption_text();
-// Answers Keep: an empty `fault` closes the dialog; any other is said in it, which stays open.
+// Answers Keep: an empty `fault` closes the dialog and wakes the program, which shows what was
+// kept (a replay held shows the caption); any other is said in the dialog, which stays open.
 void answer_page_caption(std::string_view fault);
 
 }  // namespace divesim

@@ -1,12 +1,15 @@
 // Wiring a recording and a replay between the platform's keyboard and the console.
 #include "replay/record_replay.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/check.hpp"
 #include "base/fault.hpp"
 #include "dive/dive_loop.hpp"
 #include "keylog/key_log.hpp"
@@ -45,8 +48,11 @@ void RecordReplay::run(GraphicsScreen& screen, TextConsole& console, Pacer& pace
     replay_.reset();
     recorder_.reset();
     replayed_captions_ = next_replay_->log.captions;
+    written_at_holds_.assign(replayed_captions_.size(), false);
     steered_ = std::make_unique<SteeredReplay>(std::move(*next_replay_));
     next_replay_.reset();
+    steered_->watch_holds(
+        [this](std::uint64_t position) { write_replayed_captions_held_at(position); });
     const std::string heading = std::move(next_heading_);
     next_heading_.clear();
     steered_->run(
@@ -102,6 +108,7 @@ void RecordReplay::head_next_run(std::string heading_lines) {
 
 std::unique_ptr<KeyRecorder> RecordReplay::start_steered_run_in_memory(const std::string& heading) {
   next_replayed_caption_ = 0;
+  recorded_last_tick_ = 0;
   memory_text_ = key_log_preamble();
   if (!heading.empty()) {
     memory_text_.insert(memory_text_.find('\n') + 1, heading);
@@ -110,6 +117,7 @@ std::unique_ptr<KeyRecorder> RecordReplay::start_steered_run_in_memory(const std
     // The captions of the log replayed go into the recording once it has reached their ticks.
     if (const std::optional<std::uint64_t> tick = tick_of_event_line(line)) {
       write_replayed_captions_to(*tick);
+      recorded_last_tick_ = std::max(recorded_last_tick_, *tick);
     }
     memory_text_.append(line).append("\n");
   });
@@ -121,6 +129,9 @@ bool RecordReplay::replaying() const {
 }
 
 std::optional<std::uint64_t> RecordReplay::paused_at() const {
+  if (in_memory_ && steered_ && !steered_->taken_over()) {
+    return steered_->held_at();
+  }
   // A steered run's recorder is the steered replay's.
   const KeyRecorder* recorder = steered_ ? steered_->recorder() : recorder_.get();
   if (!in_memory_ || recorder == nullptr) {
@@ -142,8 +153,30 @@ void RecordReplay::add_caption(std::string_view text) {
   while (!text.empty() && text.back() == ' ') {
     text.remove_suffix(1);
   }
+  if (*tick == 0) {
+    throw Fault(Fault::Kind::bad_input,
+                "the replay stands before its first tick, and a caption's tick is one from 1: "
+                "step on first (the full stop or Tick on)");
+  }
   if (const std::optional<std::string> what = caption_text_fault(text)) {
     throw Fault(Fault::Kind::bad_input, *what);
+  }
+  if (steered_ && !steered_->taken_over()) {
+    // Held in a steered replay, which goes back by running again from the start: the caption
+    // is the replayed log's from here on, after those of its tick, and so recorded again each
+    // time the run comes to it.
+    const Caption caption{*tick, std::string(text), 0};
+    steered_->add_caption(caption);
+    const auto at = std::upper_bound(
+        replayed_captions_.begin(), replayed_captions_.end(), *tick,
+        [](std::uint64_t held, const Caption& other) { return held < other.tick; });
+    // The recording has no caption beyond the tick where the replay stands held.
+    check(at - replayed_captions_.begin() >= static_cast<std::ptrdiff_t>(next_replayed_caption_),
+          "a steered run's recording has a caption beyond where it stands held");
+    written_at_holds_.insert(written_at_holds_.begin() + (at - replayed_captions_.begin()), true);
+    replayed_captions_.insert(at, caption);
+    write_replayed_captions_held_at(*tick);
+    return;
   }
   // The run's ticks only go on, so the captions written stand in the order of their ticks, the
   // replayed log's of this tick or before it first.
@@ -196,6 +229,7 @@ void RecordReplay::start_run_in_memory() {
   replay_.reset();
   steered_.reset();
   replayed_captions_.clear();
+  written_at_holds_.clear();
   next_replayed_caption_ = 0;
   if (next_replay_) {
     replayed_captions_ = next_replay_->log.captions;
@@ -236,6 +270,31 @@ void RecordReplay::write_replayed_captions_to(std::uint64_t tick) {
        ++next_replayed_caption_) {
     memory_text_.append(caption_line(replayed_captions_[next_replayed_caption_])).append("\n");
   }
+}
+
+void RecordReplay::write_replayed_captions_held_at(std::uint64_t position) {
+  // The last caption written at a hold up to here; the log's own after it come with the first
+  // line that reaches their ticks, as ever.
+  std::optional<std::uint64_t> last;
+  for (std::size_t i = next_replayed_caption_;
+       i < replayed_captions_.size() && replayed_captions_[i].tick <= position; ++i) {
+    if (written_at_holds_[i]) {
+      last = replayed_captions_[i].tick;
+    }
+  }
+  if (!last) {
+    write_replayed_captions_to(recorded_last_tick_);
+    return;
+  }
+  if (*last > recorded_last_tick_) {
+    // Every line of the recording stands before this tick: a modifier alone there, which
+    // queues nothing and ends no wait, has the log reach it, its captions after it.
+    write_replayed_captions_to(*last - 1);
+    memory_text_.append(*key_event_line(KeyEvent{KeyPlace::tick(*last), {}, 0}))
+        .append("  # no key: the dive came this far, to the caption's tick\n");
+    recorded_last_tick_ = *last;
+  }
+  write_replayed_captions_to(*last);
 }
 
 KeyboardSink* RecordReplay::run_entry() {

@@ -83,9 +83,12 @@ class RecordReplay final : public RunsInMemory {
   // The replay steered in the run of the moment, or null (none, or the run is over).
   [[nodiscard]] SteeredReplay* steered_replay() const { return steered_.get(); }
 
-  // The tick of the pause the run in progress stands in, when the runs are kept in memory.
+  // The tick of the pause the run in progress stands in, when the runs are kept in memory: a
+  // flown pause, or where a steered replay stands held (0 before its first tick).
   [[nodiscard]] std::optional<std::uint64_t> paused_at() const override;
-  // Appends the caption's line to the recording in memory, at the tick of the pause.
+  // Appends the caption's line to the recording in memory, at the tick of the pause. At a
+  // steered replay's hold the caption becomes the replayed log's too, so that it is shown, and
+  // recorded again, whenever the replay comes back to its tick.
   void add_caption(std::string_view text) override;
 
   // Where the platform delivers the user's keys, or null when they go straight to the console.
@@ -144,6 +147,13 @@ class RecordReplay final : public RunsInMemory {
   static std::optional<std::uint64_t> tick_of_event_line(std::string_view line);
   // Writes the replayed log's captions up to `tick` that are not yet in the recording.
   void write_replayed_captions_to(std::uint64_t tick);
+  // Where a steered run in memory stands held after `position` ticks. When a caption written at
+  // a hold lies up to there, the recording has every caption up to the last such and reaches
+  // its tick (a saved log's captions lie within it): when no line of the recording stands at
+  // that tick or later, a key line that changes nothing, a modifier alone at the caption's
+  // tick, says that the dive has come so far. The log's own captions after it add no line:
+  // they come with the first line that reaches their ticks, as while the replay plays.
+  void write_replayed_captions_held_at(std::uint64_t position);
 
   KeyLogFile record_file_;
   bool recording_file_ = false;
@@ -156,6 +166,10 @@ class RecordReplay final : public RunsInMemory {
   // The captions of the log the run in progress replays, and the first not yet recorded.
   std::vector<Caption> replayed_captions_;
   std::size_t next_replayed_caption_ = 0;
+  // For each of them, whether it was written at a hold of the run (add_caption), not the log's.
+  std::vector<bool> written_at_holds_;
+  // The largest tick that a line of the steered run's recording in memory names (0: none yet).
+  std::uint64_t recorded_last_tick_ = 0;
   std::string replayed_heading_;  // the heading of the lesson replayed from a file, if it is one
   RunTap run_tap_{*this};
   std::unique_ptr<KeyRecorder> recorder_;

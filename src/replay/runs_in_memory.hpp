@@ -41,12 +41,16 @@ class RunsInMemory {
   // The last tick the run in progress (or the last run) has begun; 0 before its first tick.
   [[nodiscard]] virtual std::uint64_t ticks_begun() const = 0;
   // The tick whose pause (the left arrow's, flown or replayed) the run in progress stands in,
+  // or where a steered replay stands held (0: before its first tick, where no caption goes),
   // where a caption may be written; nothing when it is not paused.
   [[nodiscard]] virtual std::optional<std::uint64_t> paused_at() const = 0;
   // Adds the caption `text` (blanks at either end left out) to the recording of the run in
   // progress, at the tick of the pause it stands in: Save writes it into the log, and Share
-  // carries it. Throws Fault (bad_input), adding nothing, when the run is not paused or `text`
-  // is no caption's (key_log.hpp: 1 to caption_longest characters of printable UTF-8).
+  // carries it. At a steered replay's hold it is the replayed log's from then on: shown and
+  // counted whenever the replay comes to its tick again, there or going back and on. Throws
+  // Fault (bad_input), adding nothing, when the run is not paused, stands before its first
+  // tick, or `text` is no caption's (key_log.hpp: 1 to caption_longest characters of printable
+  // UTF-8).
   virtual void add_caption(std::string_view text) = 0;
   // Where the backend delivers the user's keys, or null when they go straight to the console.
   virtual KeyboardSink* keyboard_tap() = 0;

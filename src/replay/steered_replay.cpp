@@ -23,6 +23,36 @@ bool goes_back(SteeringKey key) {
          key == SteeringKey::minute_back || key == SteeringKey::to_start;
 }
 
+// While a hold waits for the user's keys: where it stands, told to the watcher as it begins, and
+// forgotten however the hold ends (a key, a jump, a run again from the start).
+class StandingHeld {
+ public:
+  StandingHeld(std::optional<std::uint64_t>& held_at, std::uint64_t position,
+               const SteeredReplay::HoldWatcher& watcher)
+      : held_at_(held_at) {
+    held_at_ = position;
+    if (watcher) {
+      watcher(position);
+    }
+  }
+  StandingHeld(const StandingHeld&) = delete;
+  StandingHeld& operator=(const StandingHeld&) = delete;
+  StandingHeld(StandingHeld&&) = delete;
+  StandingHeld& operator=(StandingHeld&&) = delete;
+  ~StandingHeld() { held_at_.reset(); }
+
+ private:
+  std::optional<std::uint64_t>& held_at_;
+};
+
+// Puts `caption` among `captions` (in the order of their ticks), after those of its tick.
+void insert_caption(std::vector<Caption>& captions, const Caption& caption) {
+  captions.insert(
+      std::upper_bound(captions.begin(), captions.end(), caption.tick,
+                       [](std::uint64_t tick, const Caption& other) { return tick < other.tick; }),
+      caption);
+}
+
 // A status with its note and band; show() adds where the replay stands.
 ReplayStatus status_of(std::string note, std::vector<std::string> band) {
   ReplayStatus status;
@@ -380,6 +410,7 @@ void SteeredReplay::deliver(KeyPlace place) {
 
 void SteeredReplay::hold(KeyPlace place) {
   held_ = true;
+  const StandingHeld standing(held_at_, position_, watch_holds_);
   for (;;) {
     show(held_status());
     const std::string key = *next_key(true);
@@ -417,6 +448,7 @@ void SteeredReplay::hold(KeyPlace place) {
 
 void SteeredReplay::hold_at_end(KeyPlace place) {
   at_rest_.store(true);
+  const StandingHeld standing(held_at_, position_, watch_holds_);
   for (;;) {
     ReplayStatus status = status_of(std::string(lesson_over_text), {std::string(lesson_over_text)});
     for (std::string& line : map_.captions_at(position_)) {
@@ -459,6 +491,13 @@ std::optional<std::string> SteeredReplay::next_key(bool wait) {
         jump_.reset();
         return std::string();
       }
+      if (show_again_) {
+        // A caption added where the replay stands: a jump to where it stands shows the hold
+        // again, with it.
+        show_again_ = false;
+        jump_taken_ = position_;
+        return std::string();
+      }
       if (!pressed_.empty()) {
         std::string key = std::move(pressed_.front());
         pressed_.pop_front();
@@ -478,6 +517,15 @@ std::optional<std::string> SteeredReplay::next_key(bool wait) {
       wait_for_event_ = nullptr;  // it has none: the keyboard's thread wakes the replay
     }
   }
+}
+
+void SteeredReplay::add_caption(Caption caption) {
+  caption.line = 0;
+  insert_caption(map_.captions, caption);
+  insert_caption(log_.log.captions, caption);
+  const MutexLock lock(mutex_);
+  show_again_ = true;
+  key_pressed_.notify_all();
 }
 
 void SteeredReplay::take_over(KeyPlace place, const std::optional<std::string>& first) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/thread_annotations.hpp"
@@ -117,6 +118,20 @@ class SteeredReplay final : public KeyboardSink {
   // The last tick begun, in the run of the moment. Program thread.
   [[nodiscard]] std::uint64_t ticks_begun() const { return ticks_begun_; }
 
+  // Told the position whenever the replay comes to stand held there (a pause, a caption, a
+  // step, the end), before it shows the hold. Program thread; set before the run.
+  using HoldWatcher = std::function<void(std::uint64_t position)>;
+  void watch_holds(HoldWatcher watcher) { watch_holds_ = std::move(watcher); }
+  // The position the replay stands held at, waiting for the user's key (0: the dive display
+  // before the first tick); nothing while it plays, runs on unseen, or once taken over. Program
+  // thread.
+  [[nodiscard]] std::optional<std::uint64_t> held_at() const { return held_at_; }
+  // Program thread, while held at `caption.tick`: the caption is the log's from now on, after
+  // those of its tick: shown and counted whenever the replay stands there, marked on the
+  // timeline, held at when the replay comes to it again, and written by a recorder that takes
+  // over. The hold shows it at once (at its next look at the keys).
+  void add_caption(Caption caption);
+
  private:
   // The pacer the dive loop of each run is given (inside the recorder, if any).
   class Gate final : public Pacer {
@@ -174,6 +189,8 @@ class SteeredReplay final : public KeyboardSink {
   std::uint64_t jump_taken_ = 0;
   bool program_taken_over_ = false;
   ReplayStatus shown_;
+  std::optional<std::uint64_t> held_at_;  // where a hold stands, while it waits for a key
+  HoldWatcher watch_holds_;
 
   std::atomic<bool> at_rest_ = false;
 
@@ -181,6 +198,7 @@ class SteeredReplay final : public KeyboardSink {
   std::condition_variable key_pressed_;
   std::deque<std::string> pressed_ DIVESIM_GUARDED_BY(mutex_);
   std::optional<std::uint64_t> jump_ DIVESIM_GUARDED_BY(mutex_);  // a jump asked, the last one
+  bool show_again_ DIVESIM_GUARDED_BY(mutex_) = false;  // a caption added: the hold shows it
   bool handed_back_ DIVESIM_GUARDED_BY(mutex_) = false;
   KeyboardSink* user_keys_ DIVESIM_GUARDED_BY(mutex_) = nullptr;
 };

@@ -168,6 +168,12 @@ void PageFeatures::ask_caption() {
         "then Caption.");
     return;
   }
+  if (*tick == 0) {
+    show_page_message(
+        "The replay stands before its first tick, where no caption goes: step on (the full stop "
+        "or Tick on), then Caption.");
+    return;
+  }
   ask_page_caption("Caption at tick " + std::to_string(*tick));
 }
 

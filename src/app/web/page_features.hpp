@@ -42,7 +42,8 @@ class PageFeatures final : public PageFront {
   // Compare with… handed `file`: Plot draws it from now on; one that does not read is said, and
   // the comparison stays as it was.
   void take_comparison(const HandedFile& file);
-  // Caption: opens the Caption dialog while the run is paused, or says to pause first.
+  // Caption: opens the Caption dialog while the run is paused (a flown pause, or a steered
+  // replay held at a tick), or says to pause first.
   void ask_caption();
   // The dialog's Keep: the caption at the paused tick, or what is wrong with it, said in the
   // dialog.

@@ -23,6 +23,9 @@ std::string page_caption_text() {
 
 void answer_page_caption(std::string_view fault) {
   divesim_answer_caption(std::string(fault).c_str());
+  if (fault.empty()) {
+    divesim_wake_program();  // a replay held there shows the caption kept
+  }
 }
 
 }  // namespace divesim
