@@ -105,6 +105,87 @@ describe('captions written in the page', () => {
     assert.deepEqual(eventLines(again), eventLines(saved));
   });
 
+  test('a replay held by Left is captioned at the tick shown, which going back and on shows again', async () => {
+    const root = await mkdtemp(join(tmpdir(), 'divesim-caption-site-'));
+    try {
+      await cp(paths.site, root, { recursive: true });
+      await writeFile(join(root, 'lessons', 'held.keys'), 'divesim-key-log 1\n' +
+        'page 1 space\npage 2 space\n# caption tick 2: From the lesson.\ntick 3 down\n' +
+        'tick 5 down\ntick 60 up\n');
+      await withSite(browser(), { root, query: '?replay=lessons/held.keys' }, async ({ page }) => {
+        const replayNote = page.locator('#replay-note');
+        const replayCaption = page.locator('#replay-caption');
+        const heldAt = async (tick, captions = '') => {
+          await replayNote.filter({ hasText: new RegExp(`^paused at tick ${tick} of 60${captions}$`) })
+            .waitFor();
+        };
+        await expectNote(page, 'Replaying held.keys');
+        await advance(page, 5 * period_ms);
+        await heldAt(2, '; caption 1 of 1');
+        await page.keyboard.press('Space');
+        await advance(page, 8 * period_ms);
+        await page.keyboard.press('ArrowLeft');
+        await advance(page, 2 * period_ms);
+        const tick = Number((await replayNote.textContent()).match(/^paused at tick (\d+) of 60$/)[1]);
+        assert.ok(tick > 5 && tick < 20, `held at tick ${tick}`);
+
+        // Caption at the hold: the dialog names the tick shown, and the hold shows it at once.
+        await button(page, 'Caption').click();
+        const dialog = page.getByRole('dialog', { name: `Caption at tick ${tick}` });
+        await dialog.waitFor({ state: 'visible' });
+        const mine = 'Held here by the left arrow.';
+        await page.keyboard.type(mine);
+        await button(page, 'Keep').click();
+        await dialog.waitFor({ state: 'hidden' });
+        await expectNote(page, `The caption is kept at tick ${tick}`);
+        await heldAt(tick, '; caption 2 of 2');
+        assert.equal(await replayCaption.textContent(), `caption 2 of 2\n${mine}`);
+        assert.deepEqual(await page.locator('#replay-marks option').evaluateAll(
+          (options) => options.map((option) => option.value)), ['2', String(tick)]);
+
+        // Home, where no caption goes, then a tick at a time on to it: it shows there again.
+        await page.keyboard.press('Home');
+        await heldAt(0);
+        await button(page, 'Caption').click();
+        await expectNote(page, 'The replay stands before its first tick');
+        assert.equal(await page.locator('#caption-dialog').isVisible(), false);
+        assert.equal(await replayCaption.isHidden(), true);
+        for (let at = 1; at < tick; ++at) {
+          await page.keyboard.press('.');
+          await heldAt(at, at === 2 ? '; caption 1 of 2' : '');
+        }
+        await page.keyboard.press('.');
+        await heldAt(tick, '; caption 2 of 2');
+        assert.equal(await replayCaption.textContent(), `caption 2 of 2\n${mine}`);
+
+        // Save: the lesson's caption, then this one; the log reaches its tick with a key that
+        // changes nothing.
+        const saved = await save(page);
+        assert.deepEqual(captionLines(saved),
+          ['# caption tick 2: From the lesson.', `# caption tick ${tick}: ${mine}`]);
+        assert.deepEqual(eventLines(saved), ['page 1 space', 'page 2 space', 'tick 3 down',
+          'tick 5 down', `tick ${tick} modifier`]);
+
+        // Share carries it: the link's replay holds there with it.
+        await button(page, 'Share').click();
+        await expectNote(page, 'address now holds this dive');
+        const { hash } = new URL(page.url());
+        assert.match(hash, /^#3[A-Za-z0-9_-]+$/);
+        const second = await openSite(browser(), { query: hash });
+        await advance(second.page, 5 * period_ms);
+        await second.page.locator('#replay-note')
+          .filter({ hasText: /^paused at tick 2 of \d+; caption 1 of 2$/ }).waitFor();
+        await second.page.keyboard.press('Space');
+        await advance(second.page, (tick + 2) * period_ms);
+        await second.page.locator('#replay-caption').filter({ hasText: mine }).waitFor();
+        assert.match(await second.page.locator('#replay-caption').textContent(),
+          /^The lesson is over: any key flies on from here\.\ncaption 2 of 2\n/);
+      });
+    } finally {
+      await rm(root, { recursive: true, force: true });
+    }
+  });
+
   test('a lesson captioned where it rests: Save keeps its title, its captions and the new one', async () => {
     const root = await mkdtemp(join(tmpdir(), 'divesim-caption-site-'));
     try {
