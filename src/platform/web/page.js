@@ -318,7 +318,11 @@ mergeInto(LibraryManager.library, {
     document.getElementById('replay-note').textContent = UTF8ToString(note);
     const lines = UTF8ToString(band);
     const caption = document.getElementById('replay-caption');
-    caption.textContent = lines;
+    if (caption.textContent !== lines) {
+      caption.textContent = lines;
+      // A new caption shows from its first line, however far the last one was scrolled.
+      caption.scrollTop = 0;
+    }
     caption.classList.toggle('empty', lines === '');
     const ticks = UTF8ToString(captionTicks);
     if (timeline.dataset.ticks !== ticks || Number(timeline.max) !== lastPosition) {
