@@ -282,7 +282,8 @@ describe('offline and installable', () => {
 // A server of the site that gives `answers[path]` for some of its files: a status, 'garbage' (200
 // with bytes that are no program), 'html' (200 with a host's HTML page, as many send for a file
 // they do not have), 'cut' (200 with the first half of the file) or 'hang up' (the connection
-// closed without an answer).
+// closed without an answer). A file asked for while the test closes the site (the site's own
+// server gone) is answered by a closed connection, not by an error of the test's.
 async function answeringServer(root, answers) {
   const files = await serve(root);
   const server = createServer((request, response) => {
@@ -300,14 +301,14 @@ async function answeringServer(root, answers) {
         const bytes = Buffer.from(await fetched.arrayBuffer());
         response.writeHead(200, { 'Content-Type': fetched.headers.get('Content-Type') ?? '' })
           .end(bytes.subarray(0, bytes.length >> 1));
-      });
+      }).catch(() => response.destroy());
     } else if (typeof answer === 'number') {
       response.writeHead(answer).end();
     } else {
       fetch(files.url + path.slice(1)).then(async (fetched) => {
         response.writeHead(fetched.status, { 'Content-Type': fetched.headers.get('Content-Type') ?? '' })
           .end(Buffer.from(await fetched.arrayBuffer()));
-      });
+      }).catch(() => response.destroy());
     }
   });
   await new Promise((started) => server.listen(0, '127.0.0.1', started));
@@ -368,7 +369,8 @@ describe('failures to load', () => {
         const page = await context.newPage();
         page.setDefaultTimeout(timeout);
         const errors = [];
-        page.on('pageerror', (error) => errors.push(error.message));
+        // With its kind: a file cut short fails as a SyntaxError whose words depend on where.
+        page.on('pageerror', (error) => errors.push(`${error.name}: ${error.message}`));
         await page.goto(server.url);
         const message = page.locator('#message-text');
         await page.waitForFunction(() => document.body.dataset.state === 'failed', null,
