@@ -224,6 +224,10 @@ describe('a steered replay', () => {
         assert.deepEqual(misplaced, [], `on ${shape}, ${moment}`);
       };
       await expectInView('held at the first caption');
+      assert.equal(await page.evaluate(() => {
+        const controls = document.getElementById('controls');
+        return controls.scrollHeight - controls.clientHeight;
+      }), 0, `on ${shape} the controls' own box scrolls`);
       await page.keyboard.press('Space');
       await advance(page, 5 * period_ms);
       await expectInView('playing on after the caption');
@@ -236,6 +240,36 @@ describe('a steered replay', () => {
       await page.keyboard.press('End');
       await expectHeldAt(page, last);
       await expectInView('where the lesson rests');
+    });
+  }
+
+  // A window too small even for the replay area keeps it reachable: the bar scrolls, and every
+  // control of the area and the timeline, scrolled into view, stands inside the window, clear of
+  // the picture, as the other controls do.
+  for (const [width, height] of [[333, 250], [200, 150], [100, 80]]) {
+    test(`in a window of ${width} x ${height} every control of the replay can be scrolled to`, async () => {
+      const { page } = await openAtFirstCaption({ viewport: { width, height } });
+      const unreachable = await page.evaluate(() => {
+        const picture = document.getElementById('screen').getBoundingClientRect();
+        const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom &&
+          b.top < a.bottom;
+        const found = [];
+        for (const control of document.querySelectorAll('#controls button, #replay-timeline')) {
+          if (control.getClientRects().length === 0) {
+            continue;
+          }
+          control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+          const box = control.getBoundingClientRect();
+          if (box.left < 0 || box.top < 0 || box.right > window.innerWidth ||
+              box.bottom > window.innerHeight || overlaps(box, picture) || box.width === 0) {
+            found.push(`${control.id}: ${box.x},${box.y} ${box.width}x${box.height}`);
+          }
+        }
+        return found;
+      });
+      assert.deepEqual(unreachable, []);
+      const picture = await page.locator('#screen').boundingBox();
+      assert.ok(picture.width > 0 && picture.height > 0, `a picture of ${JSON.stringify(picture)}`);
     });
   }
 
