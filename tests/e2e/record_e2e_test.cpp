@@ -523,5 +523,87 @@ TEST_F(SteeredReplayEndToEnd, EscapeThenTheFlyingKeysAreRecorded) {
   EXPECT_TRUE(recorded.timeline.dive_end_tick.has_value());
 }
 
+// Keys struck all at once, as fast as the X server takes them, where a replay comes to rest (or
+// with Escape at its caption): the recording keeps each where it reached the program, and
+// replays as the window showed the dive. Three down arrows, wherever they land, end at 8 ft.
+struct TakeOverBurst {
+  std::string name;
+  std::string log;
+  std::string held_title;  // the title of the hold where the keys are struck
+  std::vector<std::string> keys;
+};
+
+void PrintTo(const TakeOverBurst& burst, std::ostream* out) {
+  *out << burst.name;
+}
+
+class KeysAtOnceAsTheReplayEnds : public RecordReplayEndToEnd,
+                                  public ::testing::WithParamInterface<TakeOverBurst> {};
+
+TEST_P(KeysAtOnceAsTheReplayEnds, AreRecordedWhereTheyCameAndReplayAsShown) {
+  ASSERT_FALSE(folder.empty());
+  const TakeOverBurst& burst = GetParam();
+  const std::string lesson = folder + "/lesson.keys";
+  std::ofstream(lesson) << burst.log;
+  const std::string flown = folder + "/flown.keys";
+  RecordSession session({"--replay", lesson, "--record", flown, "--speed", "50"});
+  ASSERT_TRUE(session.wait_for_title(burst.held_title)) << session.program().error_output();
+  for (const std::string& key : burst.keys) {
+    session.client().tap(key);
+  }
+  ASSERT_TRUE(session.wait_for([](const Picture& p) { return shows_depth(p, " 8 "); }));
+  session.client().tap("Left");
+  ASSERT_TRUE(session.wait_for_pause(true));
+  std::optional<Picture> last;
+  ASSERT_TRUE(session.wait_for([&](const Picture& p) {
+    last = p;
+    return shows_depth(p, " 8 ");
+  }));
+  session.close_window();
+  const auto ended = session.program().wait_for_exit(patience);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << session.program().error_output();
+
+  // The replayed part, then the three down arrows and the left arrow, each at its place.
+  const std::string text = file_text(flown);
+  const CheckedKeyLog recorded = read_key_log(text);
+  const std::string_view down("\0P", 2);
+  std::size_t downs = 0;
+  for (const KeyEvent& event : recorded.log.events) {
+    downs += event.key_text.text() == down ? 1 : 0;
+  }
+  EXPECT_EQ(downs, 4U) << text;  // the log's own and the user's three
+  ASSERT_TRUE(recorded.timeline.at_rest.has_value()) << text;
+  EXPECT_EQ(recorded.timeline.at_rest->kind, KeyPlace::Kind::pause) << text;
+  // Replayed with no display: the picture the window showed last, pixel for pixel.
+  const std::string png = folder + "/flown.png";
+  ChildProcess headless(ChildProcess::Options{
+      {DIVESIM_PROGRAM, "--replay", flown, "--screenshot", png}, environment_without_display({})});
+  const auto written = headless.wait_for_exit(patience);
+  ASSERT_TRUE(written.has_value());
+  ASSERT_TRUE(WIFEXITED(*written) && WEXITSTATUS(*written) == 0) << headless.error_output();
+  const std::optional<Picture> replayed = picture_in_png(png);
+  ASSERT_TRUE(replayed.has_value());
+  EXPECT_TRUE(*replayed == *last) << differences(*last, *replayed) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysAtOnceAsTheReplayEnds,
+    ::testing::Values(
+        TakeOverBurst{"WhereItRestsBeforeATick",
+                      "divesim-key-log 1\npage 1 space\npage 2 space\ntick 3 down\n",
+                      lesson_over_title,
+                      {"Down", "Down", "Down"}},
+        TakeOverBurst{"WhereItRestsInAPause",
+                      "divesim-key-log 1\npage 1 space\npage 2 space\ntick 3 down\ntick 5 left\n",
+                      lesson_over_title,
+                      {"Down", "Down", "Down"}},
+        TakeOverBurst{"WithEscapeAtACaption",
+                      "divesim-key-log 1\npage 1 space\npage 2 space\ntick 3 down\n"
+                      "# caption tick 8: Held here.\ntick 300 down\n",
+                      "Dive computer (paused at tick 8 of 300; caption 1 of 1)",
+                      {"Escape", "Down", "Down", "Down"}}),
+    [](const ::testing::TestParamInfo<TakeOverBurst>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace divesim::e2e
