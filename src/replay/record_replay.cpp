@@ -264,9 +264,19 @@ std::optional<std::uint64_t> RecordReplay::tick_of_event_line(std::string_view l
   return std::nullopt;
 }
 
+std::uint64_t RecordReplay::captions_kept_to(std::uint64_t tick) const {
+  if (steered_) {
+    if (const std::optional<std::uint64_t> taken = steered_->taken_over_at()) {
+      return std::min(tick, *taken);
+    }
+  }
+  return tick;
+}
+
 void RecordReplay::write_replayed_captions_to(std::uint64_t tick) {
+  const std::uint64_t last = captions_kept_to(tick);
   for (; next_replayed_caption_ < replayed_captions_.size() &&
-         replayed_captions_[next_replayed_caption_].tick <= tick;
+         replayed_captions_[next_replayed_caption_].tick <= last;
        ++next_replayed_caption_) {
     memory_text_.append(caption_line(replayed_captions_[next_replayed_caption_])).append("\n");
   }

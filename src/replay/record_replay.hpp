@@ -145,8 +145,15 @@ class RecordReplay final : public RunsInMemory {
   void recording_has_stopped(const std::string& message);
   // The tick of a recorded line that is an event at a tick or a pause ("tick 40 left").
   static std::optional<std::uint64_t> tick_of_event_line(std::string_view line);
-  // Writes the replayed log's captions up to `tick` that are not yet in the recording.
+  // Writes the replayed log's captions up to `tick` that are not yet in the recording, and
+  // none beyond where a steered replay was taken over (captions_kept_to).
   void write_replayed_captions_to(std::uint64_t tick);
+  // The last tick whose replayed captions go into the recording once it reaches `tick`: `tick`,
+  // or, once the user has taken a steered replay over, the tick it stood at then, if earlier.
+  // The captions of that tick were shown and stay; those after it go with the rest of the log,
+  // the log's own and those written at its holds alike: the dive flown on is another dive, and
+  // they would say something false about it.
+  [[nodiscard]] std::uint64_t captions_kept_to(std::uint64_t tick) const;
   // Where a steered run in memory stands held after `position` ticks. When a caption written at
   // a hold lies up to there, the recording has every caption up to the last such and reaches
   // its tick (a saved log's captions lie within it): when no line of the recording stands at

@@ -531,6 +531,7 @@ void SteeredReplay::add_caption(Caption caption) {
 void SteeredReplay::take_over(KeyPlace place, const std::optional<std::string>& first) {
   static_cast<void>(place);
   program_taken_over_ = true;
+  taken_over_at_ = position_;
   held_ = false;
   seeking_.reset();
   // A recorder that held its lines writes the replayed part now; one that did not (the page's,

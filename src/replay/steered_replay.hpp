@@ -113,6 +113,9 @@ class SteeredReplay final : public KeyboardSink {
   [[nodiscard]] bool taken_over() const;
   // True while the replay stands where the log comes to rest, its keys all played. Any thread.
   [[nodiscard]] bool at_rest() const { return at_rest_.load(); }
+  // Where the user took over: the position the replay stood at (the ticks drawn), whose
+  // captions were the last shown; nothing until then. Program thread.
+  [[nodiscard]] std::optional<std::uint64_t> taken_over_at() const { return taken_over_at_; }
   // The recorder of the run of the moment, or null. Program thread.
   [[nodiscard]] const KeyRecorder* recorder() const { return recorder_.get(); }
   // The last tick begun, in the run of the moment. Program thread.
@@ -188,6 +191,7 @@ class SteeredReplay final : public KeyboardSink {
   bool held_ = false;
   std::uint64_t jump_taken_ = 0;
   bool program_taken_over_ = false;
+  std::optional<std::uint64_t> taken_over_at_;
   ReplayStatus shown_;
   std::optional<std::uint64_t> held_at_;  // where a hold stands, while it waits for a key
   HoldWatcher watch_holds_;
