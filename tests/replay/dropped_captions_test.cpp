@@ -6,6 +6,7 @@
 // --record B), and for a caption written at a hold.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -177,11 +179,13 @@ std::string recorded_run(const TakeOver& c, Kept where) {
 
 class ATakenOverReplay : public ::testing::TestWithParam<std::tuple<TakeOver, Kept>> {};
 
+std::string name_of(const ::testing::TestParamInfo<std::tuple<TakeOver, Kept>>& param) {
+  return std::get<0>(param.param).name +
+         (std::get<1>(param.param) == Kept::in_memory ? "InMemory" : "OnFile");
+}
+
 TEST_P(ATakenOverReplay, KeepsTheCaptionsUpToTheTickTakenOverAndNoneAfter) {
   const auto& [c, where] = GetParam();
-  if (c.writes_captions && where == Kept::on_file) {
-    GTEST_SKIP() << "captions are written at a hold in the page, which keeps its runs in memory";
-  }
   std::string recorded;
   ASSERT_NO_THROW(recorded = recorded_run(c, where));
   // A log that opens again: its captions in order, each within its last tick.
@@ -249,40 +253,41 @@ INSTANTIATE_TEST_SUITE_P(
                      {jump(130), key(down)},
                      {{200, down}, {210, right}},
                      {at_30, at_100_a, at_100_b, at_120, at_130},
-                     {"tick 131 down", "tick 200 down", "tick 210 right"}},
+                     {"tick 131 down", "tick 200 down", "tick 210 right"}}),
+        ::testing::Values(Kept::in_memory, Kept::on_file)),
+    name_of);
+
+// Captions are written at a hold in the page, which keeps its runs in memory.
+INSTANTIATE_TEST_SUITE_P(
+    CaptionsWrittenAtHolds, ATakenOverReplay,
+    ::testing::Combine(
+        ::testing::Values(
             // A caption the teacher wrote at the hold of tick 110, then back to tick 50 and
             // taken over there: it goes with the rest of the log.
             TakeOver{"ACaptionWrittenAtAHoldBeyondTheTakeOver",
                      {jump(110), caption("Mine at 110."), jump(50), key(escape)},
                      flies_on,
                      {at_30},
-                     flown_on,
-                     true},
+                     flown_on},
             TakeOver{"ACaptionWrittenAtAHoldATickBeyondTheTakeOver",
                      {jump(110), caption("Mine at 110."), jump(109), key(escape)},
                      flies_on,
                      {at_30, at_100_a, at_100_b},
-                     flown_on,
-                     true},
+                     flown_on},
             // Written at the hold it is taken over at: shown there, so kept.
             TakeOver{"ACaptionWrittenWhereItIsTakenOver",
                      {jump(110), caption("Mine at 110."), key(escape)},
                      flies_on,
                      {at_30, at_100_a, at_100_b, {110, "Mine at 110.", 0}},
-                     flown_on,
-                     true},
+                     flown_on},
             // Written, then Home and on past it: it held there again; taken over after it.
             TakeOver{"ACaptionWrittenThenHomeAndTakenOverPastIt",
                      {jump(57), caption("Mine at 57."), key(home), jump(58), key(escape)},
                      flies_on,
                      {at_30, {57, "Mine at 57.", 0}},
-                     flown_on,
-                     true}),
-        ::testing::Values(Kept::in_memory, Kept::on_file)),
-    [](const ::testing::TestParamInfo<std::tuple<TakeOver, Kept>>& param) {
-      return std::get<0>(param.param).name +
-             (std::get<1>(param.param) == Kept::in_memory ? "InMemory" : "OnFile");
-    });
+                     flown_on}),
+        ::testing::Values(Kept::in_memory)),
+    name_of);
 
 }  // namespace
 }  // namespace divesim
