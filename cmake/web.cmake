@@ -30,6 +30,7 @@ if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${DIVESIM_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # Every program that links GoogleTest is a test run by node: it reads the test data straight
-  # from the host's files and may grow its memory.
-  target_link_options(gtest INTERFACE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+  # from the host's files and may grow its memory. Its link optimises at -O1, not the page's -Oz,
+  # which takes some 40 % less time over the many test programs; the objects are compiled alike.
+  target_link_options(gtest INTERFACE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -O1)
 endif()

@@ -3,6 +3,8 @@
 
 namespace divesim {
 
+// The contract gives each front its own options to adapt; the window takes them as they are.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void run_front(const Program& program, PlatformOptions options, RecordReplay& /*kept*/,
                const PageRequests& /*page*/) {
   run_platform(program, options);

@@ -63,9 +63,11 @@ std::string log_name_of(const std::string& path) {
 
 CheckedKeyLog read_key_log_file(const std::string& path, std::string* start_of_log) {
   const bool from_standard_input = path == standard_input_name;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open takes a mode only when it creates
+  // open takes a mode only when it creates.
+  // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg)
   const OpenFile file(from_standard_input ? STDIN_FILENO
                                           : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // NOLINTEND(cppcoreguidelines-pro-type-vararg)
   const std::string name = log_name_of(path);
   if (file.descriptor() < 0) {
     throw Fault(Fault::Kind::bad_input,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "keylog/key_names.hpp"
@@ -67,10 +68,10 @@ std::string to_base64url(const std::vector<std::uint8_t>& bytes) {
 
 // The CRC-32 of ISO 3309 (zlib's and PNG's): reflected, polynomial 0xEDB88320, starting from and
 // ending with all bits flipped.
-std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
   std::uint32_t crc = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= bytes[i];
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
     for (int bit = 0; bit < 8; ++bit) {
       crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
     }
@@ -79,7 +80,7 @@ std::uint32_t crc32_of(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void append_checksum(std::vector<std::uint8_t>& bytes) {
-  const std::uint32_t crc = crc32_of(bytes.data(), bytes.size());
+  const std::uint32_t crc = crc32_of(bytes);
   for (const unsigned shift : {24U, 16U, 8U, 0U}) {
     bytes.push_back(static_cast<std::uint8_t>((crc >> shift) & 0xFFU));
   }
@@ -96,7 +97,7 @@ bool take_checksum(std::vector<std::uint8_t>& bytes) {
     stored = (stored << 8U) | bytes[i];
   }
   bytes.resize(size);
-  return stored == crc32_of(bytes.data(), size);
+  return stored == crc32_of(bytes);
 }
 
 // What is wrong with the link at its key `event` (0: the link as a whole).

@@ -86,8 +86,8 @@ class DiveTracer {
                       std::optional<std::uint64_t> up_to_tick = std::nullopt);
   DiveTracer(const DiveTracer&) = delete;
   DiveTracer& operator=(const DiveTracer&) = delete;
-  DiveTracer(DiveTracer&&) noexcept;
-  DiveTracer& operator=(DiveTracer&&) noexcept;
+  DiveTracer(DiveTracer&& other) noexcept;
+  DiveTracer& operator=(DiveTracer&& other) noexcept;
   ~DiveTracer();
 
   // The compartment table the dive runs with.

@@ -135,10 +135,8 @@ double text_box_width(std::string_view text, double text_px, bool bold) {
     if ((byte & 0xC0U) == 0x80U) {
       continue;  // a UTF-8 continuation byte: its character is counted at its first byte
     }
-    if (byte >= 0x80U) {
-      em += 1.0;
-    } else if (c == 'm' || c == 'w' || c == 'M' || c == 'W') {
-      em += 1.0;
+    if (byte >= 0x80U || c == 'm' || c == 'w' || c == 'M' || c == 'W') {
+      em += 1.0;  // a wide letter, or one beyond ASCII, which may be as wide
     } else if (c >= 'A' && c <= 'Z') {
       em += 0.8;
     } else if (c >= 'a' && c <= 'z') {
@@ -331,11 +329,11 @@ std::string mark(std::size_t index, Point at) {
     for (const auto& [dx, dy] : corners) {
       d += (d.empty() ? "M" : " L") + number(at.x + (dx * s)) + " " + number(at.y + (dy * s));
     }
-    return "<path class=\"mark\" d=\"" + d + " Z" + look + "\n";
+    return R"(<path class="mark" d=")" + d + " Z" + look + "\n";
   };
   switch (index) {
     case 0:
-      return "<circle class=\"mark\" cx=\"" + number(at.x) + "\" cy=\"" + number(at.y) + "\" r=\"" +
+      return R"(<circle class="mark" cx=")" + number(at.x) + "\" cy=\"" + number(at.y) + "\" r=\"" +
              number(s) + look + "\n";
     case 1:
       return path({{-0.9, -0.9}, {0.9, -0.9}, {0.9, 0.9}, {-0.9, 0.9}});
@@ -605,8 +603,7 @@ class ChartWriter {
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + number(chart_width) +
            "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(chart_width) + " " +
-           number(height) + "\" font-family=\"sans-serif\" font-size=\"" + number(font_px) +
-           "\">\n";
+           number(height) + R"(" font-family="sans-serif" font-size=")" + number(font_px) + "\">\n";
     svg += "<title>" + escaped(title()) + "</title>\n";
     svg += "<desc>" +
            escaped(compared ? "Two dives on one time axis: their depths, each one's buckets as a "
@@ -690,7 +687,7 @@ class ChartWriter {
       const double x = time_.x(step_min * static_cast<double>(k) * seconds_per_minute);
       body_ += line({x, p.top}, {x, p.bottom}, "grid", grid_colour, "", 1.0);
     }
-    body_ += "<rect class=\"frame\" x=\"" + number(plot_left) + "\" y=\"" + number(p.top) +
+    body_ += R"(<rect class="frame" x=")" + number(plot_left) + "\" y=\"" + number(p.top) +
              "\" width=\"" + number(plot_right - plot_left) + "\" height=\"" + number(height_px) +
              R"(" fill="none" stroke="#000000" stroke-width="1.5"/>)" + "\n";
     y_ = p.bottom + panel_gap_px;
@@ -819,6 +816,7 @@ class ChartWriter {
     }
     const double gap = 6.0;
     std::vector<std::pair<double, Numbered>> placed;
+    placed.reserve(all.size());
     for (const Numbered& n : all) {
       placed.emplace_back(time_.x(static_cast<double>(n.caption->tick)), n);
     }
@@ -844,7 +842,7 @@ class ChartWriter {
       const double x = placed[i].first;
       body_ += text_at({centre[i], baseline}, placed[i].second.label,
                        {.bold = true, .anchor = "middle"});
-      body_ += "<path class=\"caption-mark\" d=\"M" + number(x - 5.0) + " " + number(tip - 8.0) +
+      body_ += R"(<path class="caption-mark" d="M)" + number(x - 5.0) + " " + number(tip - 8.0) +
                " L" + number(x + 5.0) + " " + number(tip - 8.0) + " L" + number(x) + " " +
                number(tip) + " Z\" fill=\"" + caption_colour + "\"/>\n";
       if (std::fabs(centre[i] - x) > 0.5) {

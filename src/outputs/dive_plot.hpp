@@ -65,11 +65,11 @@ std::string dive_plot_svg(const DiveTrace& trace, const std::string& title);
 std::string dive_plot_svg(const std::string& log_name, const CheckedKeyLog& log,
                           std::optional<std::uint64_t> up_to_tick = std::nullopt);
 
-// The width that a line of `text` takes at `font_px`, bold or not, as the chart reckons it to
+// The width that a line of `text` takes at `text_px`, bold or not, as the chart reckons it to
 // place its texts: generous for the common sans-serif faces (DejaVu Sans, Liberation Sans,
 // Helvetica), so that two texts whose reckoned boxes stay apart do not touch on the page. A
 // text's box reaches text_box_ascent em above its baseline and text_box_descent em below.
-double text_box_width(std::string_view text, double font_px, bool bold = false);
+double text_box_width(std::string_view text, double text_px, bool bold = false);
 inline constexpr double text_box_ascent = 0.95;
 inline constexpr double text_box_descent = 0.25;
 

@@ -28,7 +28,7 @@ std::string per_mille_text(std::int64_t per_mille) {
 
 class Table {
  public:
-  Table() { text_ = "| Moment | Tick | Minute | Value |\n|---|---:|---:|---|\n"; }
+  Table() : text_("| Moment | Tick | Minute | Value |\n|---|---:|---:|---|\n") {}
 
   void row(std::string_view moment, std::optional<std::uint64_t> tick, std::string_view value) {
     text_.append("| ").append(moment).append(" | ");

@@ -19,6 +19,7 @@ namespace {
 PageQuery read(std::vector<std::string> words) {
   words.insert(words.begin(), "divesim");
   std::vector<char*> pointers;
+  pointers.reserve(words.size());
   for (std::string& word : words) {
     pointers.push_back(word.data());
   }
@@ -55,6 +56,7 @@ TEST_P(PageQueryTable, TakesSaysAndLeavesOutAsTheTableSays) {
   // What goes on to the program is a good command line: the page always starts.
   std::vector<char*> pointers;
   std::vector<std::string> words = query.arguments;
+  pointers.reserve(words.size());
   for (std::string& word : words) {
     pointers.push_back(word.data());
   }

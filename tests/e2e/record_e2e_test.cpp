@@ -342,7 +342,7 @@ std::string held_at(std::uint64_t tick) {
 class SteeredReplayEndToEnd : public RecordReplayEndToEnd {
  protected:
   std::string write_lesson() {
-    const std::string path = folder + "/lesson.keys";
+    std::string path = folder + "/lesson.keys";
     std::ofstream(path) << captioned_lesson;
     return path;
   }

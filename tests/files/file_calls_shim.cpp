@@ -92,7 +92,8 @@ mode_t mode_of(int flags, va_list& arguments) {
   if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE) {
     return 0;
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the mode is open's third argument
+  // The mode is open's third argument.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,cppcoreguidelines-pro-bounds-array-to-pointer-decay)
   return static_cast<mode_t>(va_arg(arguments, unsigned int));
 }
 

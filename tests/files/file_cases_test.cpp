@@ -84,6 +84,8 @@ struct Launch {
 // calls only (for the child between fork and exec).
 void temporary_name(const char* folder_and_dot_name, pid_t pid, std::array<char, 4096>& name) {
   std::size_t length = 0;
+  // A walk along the C string, which calls nothing.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
   for (const char* c = folder_and_dot_name; *c != '\0' && length < name.size() - 32; ++c) {
     name.at(length++) = *c;
   }

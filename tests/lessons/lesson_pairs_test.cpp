@@ -117,10 +117,12 @@ TEST(LessonPairs, NameEachOtherAndDrawInOneChart) {
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_EQ(lesson_partner(text), partner) << name;
     const std::string folder = DIVESIM_LESSONS_DIR;
-    const ChartDive first{trace_dive(read_key_log_file(folder + "/" + name + ".keys")),
-                          lesson_heading(name, text).title,
-                          {}};
-    const ChartDive second{trace_dive(read_key_log_file(folder + "/" + partner + ".keys")),
+    const auto file_of = [&folder](const std::string& lesson) {
+      return std::string(folder).append("/").append(lesson).append(".keys");
+    };
+    const ChartDive first{
+        trace_dive(read_key_log_file(file_of(name))), lesson_heading(name, text).title, {}};
+    const ChartDive second{trace_dive(read_key_log_file(file_of(partner))),
                            lesson_heading(partner, lesson_text(partner)).title,
                            {}};
     const std::string svg = comparison_plot_svg(first, second);

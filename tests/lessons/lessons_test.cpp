@@ -307,10 +307,10 @@ class LessonDive {
     }
     update_compartments(compartments, at(tick).ambient_atm);
     EXPECT_EQ(compartments.at(0).tension_atm, at(tick).tension_atm.at(0));
-    const auto shortest = std::min_element(compartments.begin(), compartments.end(),
-                                           [](const Compartment& a, const Compartment& b) {
-                                             return a.time_to_limit_s < b.time_to_limit_s;
-                                           });
+    auto* const shortest = std::min_element(compartments.begin(), compartments.end(),
+                                            [](const Compartment& a, const Compartment& b) {
+                                              return a.time_to_limit_s < b.time_to_limit_s;
+                                            });
     return static_cast<int>(shortest->half_life_min);
   }
 

@@ -338,8 +338,8 @@ TEST(DiveReport, MarkupInATextIsEscapedAndALineStaysOneLine) {
   const std::vector<std::pair<std::string, std::string>> cases{
       {"plain words, 2 ft.", "plain words, 2 ft."},
       {"a | b", "a \\| b"},
-      {"*bold* _it_ `code`", "\\*bold\\* \\_it\\_ \\`code\\`"},
-      {"<b>[x]</b>", "\\<b\\>\\[x\\]\\</b\\>"},
+      {"*bold* _it_ `code`", R"(\*bold\* \_it\_ \`code\`)"},
+      {"<b>[x]</b>", R"(\<b\>\[x\]\</b\>)"},
       {"back\\slash", "back\\\\slash"},
       {"two\nlines\r\tend", "two lines  end"},
   };

@@ -81,7 +81,7 @@ TEST_F(RecordReplayTest, ALessonRecordedAgainKeepsItsHeading) {
   };
   const std::string keys = "page 1 space\npage 2 space\ntick 2 right\n";
   for (const Case& c :
-       {Case{"a lesson", "divesim-key-log 1\n" + heading + keys,
+       {Case{"a lesson", std::string("divesim-key-log 1\n").append(heading).append(keys),
              key_log_preamble().substr(0, key_log_preamble().find('\n') + 1) + heading},
         Case{"no lesson", "divesim-key-log 1\n" + keys, key_log_preamble()}}) {
     SCOPED_TRACE(c.name);

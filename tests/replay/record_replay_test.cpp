@@ -451,6 +451,8 @@ class RunWatchdog {
     while (!stopped_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stopping_; })) {
       const auto now = Clock::now();
       if (at_door_ && run_over_ && now - std::max(door_since_, run_over_since_) >= limit_) {
+        // The watchdog's last words, before it ends the test.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
         std::fprintf(stderr,
                      "%s after the run was over and detach() had been called: a lost "
                      "wake-up in detach(); ending the test here, as nothing else can wake it\n",

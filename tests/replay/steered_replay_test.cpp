@@ -222,7 +222,11 @@ TEST(SteeredReplay, EscapeTakesOverAndTheRecordingKeepsTheReplayedPartThenTheFli
     if (status.title_note.rfind("paused", 0) == 0) {
       holds.push_back(status.title_note);
       // On a minute and back to the caption, and take over there, before the log's pause.
-      replay.push_key(holds.size() == 1 ? ">" : holds.size() == 2 ? "<" : "\x1b");
+      std::string_view key = "\x1b";
+      if (holds.size() < 3) {
+        key = holds.size() == 1 ? std::string_view(">") : std::string_view("<");
+      }
+      replay.push_key(key);
     }
   });
   EXPECT_EQ(holds, (std::vector<std::string>{at_30, at(90), at_30}));

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace divesim {
 
@@ -93,12 +94,12 @@ TEST(PageLayout, AHighBarIsCutToAThirdOfTheWindow) {
 // higher.
 TEST(PageLayout, APartThatAlwaysShowsIsNeverCutAway) {
   struct Case {
-    const char* what;
+    const char* what = "";
     ControlsSize beside;
     ControlsSize below;
     PageLayout expected;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases{
       {"the bar keeps its fixed part and a row",
        {236, 1000, 0},
        {640, 400, 200},

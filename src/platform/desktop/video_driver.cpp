@@ -33,9 +33,8 @@ std::string variable(const char* name) {
 // amount of words can fill up as a pipe would.
 class LibraryWords {
  public:
-  LibraryWords() {
+  LibraryWords() : kept_(::memfd_create("divesim-library-words", MFD_CLOEXEC)) {
     std::fflush(stderr);
-    kept_ = ::memfd_create("divesim-library-words", MFD_CLOEXEC);
     if (kept_ >= 0) {
       // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): F_DUPFD_CLOEXEC's third argument
       saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);

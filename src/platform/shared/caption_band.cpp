@@ -37,10 +37,10 @@ std::pair<std::uint32_t, std::size_t> code_point_at(std::string_view text, std::
 
 std::string shown_as(std::uint32_t code) {
   if (code >= 32 && code <= 126) {
-    return std::string(1, static_cast<char>(code));
+    return {static_cast<char>(code)};  // the one character
   }
   if (code >= 0xC0 && code <= 0xFF) {
-    return std::string(1, latin_letters[code - 0xC0]);
+    return {latin_letters[code - 0xC0]};
   }
   switch (code) {
     case 0xA0:
@@ -77,7 +77,7 @@ void wrap_into(std::vector<std::string>& rows, const std::string& paragraph, std
     if (end == std::string::npos) {
       end = paragraph.size();
     }
-    std::string_view word(paragraph.data() + at, end - at);
+    std::string_view word = std::string_view(paragraph).substr(at, end - at);
     at = end;
     while (!word.empty()) {
       const std::size_t room = row.empty() ? columns : columns - std::min(columns, row.size() + 1);

@@ -84,10 +84,10 @@ class SpokenScreen final : public PictureDisplay {
   enum class PauseWord : std::uint8_t { none, paused, going_on };
 
   void wait(Waiting why);
-  double due_ms() const;
+  [[nodiscard]] double due_ms() const;
   // When the spacing lets the next text be said.
-  double next_turn_ms() const;
-  std::string text_to_say() const;
+  [[nodiscard]] double next_turn_ms() const;
+  [[nodiscard]] std::string text_to_say() const;
   void say_now(const std::string& text, double now);
   void wake_at(double due, double now);
 
