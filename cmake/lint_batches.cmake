@@ -15,8 +15,12 @@ set(divesim_sources_read_alone
   tests/outputs/dive_plot_test.cpp
   tests/outputs/dive_report_test.cpp
   tests/reliability/soak_test.cpp
+  tests/replay/dropped_captions_test.cpp
+  tests/replay/headless_replay_test.cpp
+  tests/replay/record_replay_on_file_test.cpp
   tests/replay/runs_in_memory_test.cpp
   tests/replay/steered_replay_test.cpp
+  tests/replay/take_over_test.cpp
   tests/web/page_layout_test.cpp)
 foreach(source IN LISTS divesim_sources_read_alone)
   get_filename_component(folder ${source} DIRECTORY)

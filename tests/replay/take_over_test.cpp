@@ -299,6 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"tick 4 right", "tick 4 down", "tick 4 down"}}),
     [](const ::testing::TestParamInfo<Flight>& param) { return param.param.name; });
 
+// The page runs on one thread: a user of a thread of its own is the window's alone.
+#ifndef __EMSCRIPTEN__
 // A user on a thread of its own, as the window's keyboard strikes: the moment the replay shows
 // that it has come to rest (or holds, for Escape), it strikes its keys one after the other as
 // fast as it can, while the program runs on as the threads' timing has it. Each key stands at
@@ -440,6 +442,8 @@ TEST(KeysAtOnceFromAThread, StandWhereTheyReachedTheConsoleAndReplayAsSeen) {
     }
   }
 }
+
+#endif  // __EMSCRIPTEN__
 
 }  // namespace
 }  // namespace divesim
