@@ -30,7 +30,9 @@ if(BUILD_TESTING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${DIVESIM_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   # Every program that links GoogleTest is a test run by node: it reads the test data straight
-  # from the host's files and may grow its memory. Its link optimises at -O1, not the page's -Oz,
-  # which takes some 40 % less time over the many test programs; the objects are compiled alike.
-  target_link_options(gtest INTERFACE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -O1)
+  # from the host's files and may grow its memory. Its objects are compiled as the page's are;
+  # its link generates their code without further optimisation across them (LTO at -O0, and -O1
+  # for the rest, where the page has -Oz), in some 45 % less time over the many test programs.
+  target_link_options(gtest INTERFACE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -O1
+    -Wl,--lto-O0)
 endif()
