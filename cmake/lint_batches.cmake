@@ -17,7 +17,6 @@ set(divesim_sources_read_alone
   tests/reliability/soak_test.cpp
   tests/replay/dropped_captions_test.cpp
   tests/replay/headless_replay_test.cpp
-  tests/replay/record_replay_on_file_test.cpp
   tests/replay/runs_in_memory_test.cpp
   tests/replay/steered_replay_test.cpp
   tests/replay/take_over_test.cpp

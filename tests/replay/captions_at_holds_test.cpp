@@ -20,20 +20,21 @@
 #include "replay/headless_replay.hpp"
 #include "replay/record_replay.hpp"
 #include "replay/steered_replay.hpp"
+#include "support/held_replay.hpp"
 #include "support/run_capture.hpp"
 #include "support/screen_and_console.hpp"
+#include "support/scripted_keyboard.hpp"
 
 namespace divesim {
 namespace {
 
-std::string scan(int code) {
-  return {'\0', static_cast<char>(code)};
-}
-
-const std::string page_up = scan(73);
-const std::string page_down = scan(81);
-const std::string home = scan(71);
-const std::string end = scan(79);
+using testing::is_hold;
+using testing::ScriptOver;
+using testing::TickWatch;
+using testing::key::end;
+using testing::key::home;
+using testing::key::page_down;
+using testing::key::page_up;
 
 // Down to 10 ft, a pause the log ends at tick 40, up 2 ft at tick 70, and at rest in the pause
 // of tick 150; captions at ticks 30, 100 (two) and 120. No key between ticks 41 and 69.
@@ -71,34 +72,12 @@ Step save() {
   return {Step::Kind::save, {}};
 }
 
-// Calls `at` before each tick that plays; ends a run that goes on too long.
-class TickWatch final : public Pacer {
- public:
-  explicit TickWatch(std::function<void(std::uint64_t)> at) : at_(std::move(at)) {}
-  void before_tick(std::uint64_t tick) override {
-    if (tick > 10'000) {
-      throw testing::RunFault("the run did not end");
-    }
-    at_(tick);
-  }
-
- private:
-  std::function<void(std::uint64_t)> at_;
-};
-
-// A hold that the script has no step for ends the run there.
-struct ScriptOver {};
-
 struct HeldRun {
   std::vector<std::string> notes;               // the title's note at every hold shown
   std::vector<std::vector<std::string>> bands;  // and what it shows beside the picture
   std::vector<std::string> saved;               // the recording at each save
   std::vector<std::string> faults;              // what each caption written answered ("": kept)
 };
-
-bool is_hold(const ReplayStatus& status) {
-  return status.title_note.starts_with("paused") || status.title_note == lesson_over_text;
-}
 
 // The lesson replayed in memory and steered as the page does it: the steps at the holds, each
 // on the program thread as the page's controls are; `at_tick` before each tick that plays.

@@ -23,21 +23,22 @@
 #include "keylog/key_timeline.hpp"
 #include "replay/record_replay.hpp"
 #include "replay/steered_replay.hpp"
+#include "support/held_replay.hpp"
 #include "support/run_capture.hpp"
 #include "support/screen_and_console.hpp"
+#include "support/scripted_keyboard.hpp"
 #include "support/temp_folder.hpp"
 
 namespace divesim {
 namespace {
 
-std::string scan(int code) {
-  return {'\0', static_cast<char>(code)};
-}
-
-const std::string down = scan(80);
-const std::string right = scan(77);
-const std::string home = scan(71);
-const std::string escape = "\x1b";
+using testing::is_hold;
+using testing::ScriptOver;
+using testing::TickWatch;
+using testing::key::down;
+using testing::key::escape;
+using testing::key::home;
+using testing::key::right;
 
 // Down to 10 ft, a pause the log ends at tick 40, up 2 ft at tick 130, where it comes to rest
 // (before tick 131); captions at ticks 30, 100 (two), 120 and 130, its last tick.
@@ -100,28 +101,6 @@ void PrintTo(const TakeOver& c, std::ostream* out) {
 // caption's tick.
 const std::vector<std::pair<std::uint64_t, std::string>> flies_on = {{200, down}, {210, right}};
 const std::vector<std::string> flown_on = {"tick 200 down", "tick 210 right"};
-
-// Calls `at` before each tick that runs paced; ends a run that goes on too long.
-class TickWatch final : public Pacer {
- public:
-  explicit TickWatch(std::function<void(std::uint64_t)> at) : at_(std::move(at)) {}
-  void before_tick(std::uint64_t tick) override {
-    if (tick > 10'000) {
-      throw testing::RunFault("the run did not end");
-    }
-    at_(tick);
-  }
-
- private:
-  std::function<void(std::uint64_t)> at_;
-};
-
-// A hold that the script has no step for.
-struct ScriptOver {};
-
-bool is_hold(const ReplayStatus& status) {
-  return status.title_note.starts_with("paused") || status.title_note == lesson_over_text;
-}
 
 std::string read(const std::string& path) {
   std::ifstream in(path);

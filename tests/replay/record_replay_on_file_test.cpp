@@ -1,9 +1,7 @@
 // What main wires up for --record and --replay: the files, the faults before any window, and a
 // replay recorded again, whose new log holds the replayed keys and the user's after them.
-#include "replay/record_replay.hpp"
 
 #include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,19 +11,16 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
 #include "dive/dive_loop.hpp"
+#include "replay/record_replay.hpp"
 #include "support/run_capture.hpp"
 #include "support/screen_and_console.hpp"
+#include "support/scripted_keyboard.hpp"
 #include "support/temp_folder.hpp"
 #include "support/time_limits.hpp"
 
 namespace divesim {
 namespace {
-
-std::string scan(int code) {
-  return {'\0', static_cast<char>(code)};
-}
 
 class RecordReplayTest : public ::testing::Test, protected testing::ScreenAndConsole {
  protected:
@@ -110,7 +105,7 @@ TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfte
   ASSERT_NE(kept.keyboard_tap(), nullptr);
   UserAtTicks user(kept.keyboard_tap());
   user.at(5, "x");  // while the log plays: no key of the replay's, so nothing
-  user.at(20, scan(77));
+  user.at(20, testing::key::right);
   // Held at the caption and where the log comes to rest (before tick 10): the user's space goes
   // on, and a down arrow at the rest flies on, taken by tick 10.
   std::vector<std::string> holds;
@@ -118,7 +113,8 @@ TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfte
     kept.run(screen, console, user, [&](const ReplayStatus& status) {
       if (status.title_note.rfind("paused", 0) == 0 || status.title_note == lesson_over_text) {
         holds.push_back(status.title_note);
-        kept.keyboard_tap()->push_key(status.title_note == lesson_over_text ? scan(80) : " ");
+        kept.keyboard_tap()->push_key(status.title_note == lesson_over_text ? testing::key::down
+                                                                            : " ");
       }
     });
   }
@@ -130,11 +126,11 @@ TEST_F(RecordReplayTest, AReplayRecordedAgainKeepsTheReplayedKeysAndTheUsersAfte
   const KeyLog expected{{
                             {KeyPlace::page(1), " ", 0},
                             {KeyPlace::page(2), "", 0},
-                            {KeyPlace::tick(3), scan(80), 0},
-                            {KeyPlace::tick(8), scan(75), 0},
+                            {KeyPlace::tick(3), testing::key::down, 0},
+                            {KeyPlace::tick(8), testing::key::left, 0},
                             {KeyPlace::pause(8), " ", 0},
-                            {KeyPlace::tick(10), scan(80), 0},
-                            {KeyPlace::tick(20), scan(77), 0},
+                            {KeyPlace::tick(10), testing::key::down, 0},
+                            {KeyPlace::tick(20), testing::key::right, 0},
                         },
                         {{4, "kept", 0}, {9, "kept too", 0}}};
   EXPECT_EQ(logged, expected) << read(new_log);
@@ -184,7 +180,7 @@ TEST_F(RecordReplayTest, AKeyAfterTheRunIsOverDoesNotWaitAtTheDoor) {
   // Each page is ended by a space from the program thread, which passes the door at once.
   console.set_wait_hook([tap = kept->keyboard_tap()] { tap->push_key(" "); });
   UserAtTicks user(kept->keyboard_tap());
-  user.at(3, scan(77));
+  user.at(3, testing::key::right);
   {
     const RecordReplay::Attached attached = kept->attach(console, user);
     run_dive(screen, console, attached.pacer());

@@ -20,13 +20,10 @@
 #include "replay/record_replay.hpp"
 #include "support/run_capture.hpp"
 #include "support/screen_and_console.hpp"
+#include "support/scripted_keyboard.hpp"
 
 namespace divesim {
 namespace {
-
-std::string scan(int code) {
-  return {'\0', static_cast<char>(code)};
-}
 
 // Calls `at` before each tick; ends a run that goes on too long.
 class TickScript final : public Pacer {
@@ -104,21 +101,22 @@ TEST(KeptInMemory, EachRunIsRecordedAfresh) {
 
   PageRun first;
   first.wait_keys = {" ", ""};
-  first.tick_keys = {{3, scan(77)}};
+  first.tick_keys = {{3, testing::key::right}};
   EXPECT_EQ(first.run(kept), (std::vector<bool>{false, false}));
   EXPECT_EQ(kept.recorded_text().substr(0, 18), "divesim-key-log 1\n");
-  EXPECT_EQ(events_of(kept.recorded_text()), (KeyLog{{{KeyPlace::page(1), " ", 0},
-                                                      {KeyPlace::page(2), "", 0},
-                                                      {KeyPlace::tick(3), scan(77), 0}}}));
+  EXPECT_EQ(events_of(kept.recorded_text()),
+            (KeyLog{{{KeyPlace::page(1), " ", 0},
+                     {KeyPlace::page(2), "", 0},
+                     {KeyPlace::tick(3), testing::key::right, 0}}}));
 
   // Tick 2 takes the left arrow, with the right one queued behind it before the pause.
   PageRun second;
-  second.wait_keys = {"q", scan(75), " "};
-  second.tick_keys = {{2, scan(77)}};
+  second.wait_keys = {"q", testing::key::left, " "};
+  second.tick_keys = {{2, testing::key::right}};
   EXPECT_EQ(second.run(kept), (std::vector<bool>{false, false, false}));
   EXPECT_EQ(events_of(kept.recorded_text()), (KeyLog{{{KeyPlace::page(1), "q", 0},
-                                                      {KeyPlace::page(2), scan(75), 0},
-                                                      {KeyPlace::tick(2), scan(77), 0},
+                                                      {KeyPlace::page(2), testing::key::left, 0},
+                                                      {KeyPlace::tick(2), testing::key::right, 0},
                                                       {KeyPlace::pause(2), " ", 0}}}));
 }
 
@@ -133,7 +131,8 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
   EXPECT_FALSE(kept.replaying()) << "before the run";
 
   PageRun replayed;
-  replayed.tick_keys = {{5, "x"}, {12, scan(80)}, {20, scan(77)}};  // "x" while the log plays
+  replayed.tick_keys = {
+      {5, "x"}, {12, testing::key::down}, {20, testing::key::right}};  // "x" while the log plays
   std::vector<std::uint64_t> replaying_ticks;
   replayed.watch = [&](std::uint64_t tick) {
     if (kept.replaying()) {
@@ -144,13 +143,14 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
   EXPECT_EQ(replayed.run(kept), (std::vector<bool>{true, true, true}));
   // The log is over at tick 9, the first place after its last key.
   EXPECT_EQ(replaying_ticks, (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(events_of(kept.recorded_text()), (KeyLog{{{KeyPlace::page(1), " ", 0},
-                                                      {KeyPlace::page(2), "", 0},
-                                                      {KeyPlace::tick(3), scan(80), 0},
-                                                      {KeyPlace::tick(8), scan(75), 0},
-                                                      {KeyPlace::pause(8), " ", 0},
-                                                      {KeyPlace::tick(12), scan(80), 0},
-                                                      {KeyPlace::tick(20), scan(77), 0}}}));
+  EXPECT_EQ(events_of(kept.recorded_text()),
+            (KeyLog{{{KeyPlace::page(1), " ", 0},
+                     {KeyPlace::page(2), "", 0},
+                     {KeyPlace::tick(3), testing::key::down, 0},
+                     {KeyPlace::tick(8), testing::key::left, 0},
+                     {KeyPlace::pause(8), " ", 0},
+                     {KeyPlace::tick(12), testing::key::down, 0},
+                     {KeyPlace::tick(20), testing::key::right, 0}}}));
   // Headed by the lesson it replayed, right after its format line.
   EXPECT_TRUE(kept.recorded_text().starts_with(
       "divesim-key-log 1\n# title: A lesson\n# What to watch.\n#\n"))
@@ -159,12 +159,13 @@ TEST(KeptInMemory, TheNextRunReplaysALogThenHandsTheKeysBack) {
   // The run after it is the user's from the start, and no lesson.
   PageRun afresh;
   afresh.wait_keys = {" ", " "};
-  afresh.tick_keys = {{4, scan(77)}};
+  afresh.tick_keys = {{4, testing::key::right}};
   EXPECT_EQ(afresh.run(kept), (std::vector<bool>{false, false}));
   EXPECT_FALSE(kept.replaying());
-  EXPECT_EQ(events_of(kept.recorded_text()), (KeyLog{{{KeyPlace::page(1), " ", 0},
-                                                      {KeyPlace::page(2), " ", 0},
-                                                      {KeyPlace::tick(4), scan(77), 0}}}));
+  EXPECT_EQ(events_of(kept.recorded_text()),
+            (KeyLog{{{KeyPlace::page(1), " ", 0},
+                     {KeyPlace::page(2), " ", 0},
+                     {KeyPlace::tick(4), testing::key::right, 0}}}));
   EXPECT_EQ(kept.recorded_text().find("# title:"), std::string::npos) << kept.recorded_text();
 }
 
@@ -188,7 +189,7 @@ TEST(KeptInMemory, ACaptionIsWrittenAtThePausedTickAndNowhereElse) {
 
   PageRun run;
   run.wait_keys = {" ", " ", " "};
-  run.tick_keys = {{5, scan(75)}, {9, scan(77)}};
+  run.tick_keys = {{5, testing::key::left}, {9, testing::key::right}};
   std::vector<std::optional<std::uint64_t>> paused;
   run.at_wait = [&] {
     paused.push_back(kept.paused_at());
@@ -232,7 +233,7 @@ TEST(KeptInMemory, AReplayedLogsCaptionsAreRecordedOnceTheRunHasReachedThem) {
   kept.record_runs_in_memory();
   kept.replay_in_next_run(std::move(log));
   PageRun replayed;
-  replayed.tick_keys = {{12, scan(75)}, {20, scan(77)}};
+  replayed.tick_keys = {{12, testing::key::left}, {20, testing::key::right}};
   replayed.wait_keys = {" "};
   std::vector<std::vector<Caption>> seen;
   replayed.watch = [&](std::uint64_t tick) {

@@ -1,10 +1,9 @@
 // The steered replay: the keys that steer it, where each takes it, and that the picture it holds
 // after tick N is the one a replay with no window gives after tick N, whichever way N was reached;
 // the holds at captions and at the end, and the take-over with what the recorder then keeps.
+
 #include "replay/steered_replay.hpp"
-
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,26 +11,22 @@
 #include <string>
 #include <utility>
 #include <vector>
-
 #include "keylog/key_log.hpp"
 #include "replay/headless_replay.hpp"
 #include "support/run_capture.hpp"
 #include "support/screen_and_console.hpp"
+#include "support/scripted_keyboard.hpp"
 
 namespace divesim {
 namespace {
 
-std::string scan(int code) {
-  return {'\0', static_cast<char>(code)};
-}
-
-const std::string left = scan(75);
-const std::string right = scan(77);
-const std::string page_up = scan(73);
-const std::string page_down = scan(81);
-const std::string home = scan(71);
-const std::string end = scan(79);
-const std::string down = scan(80);
+using testing::key::down;
+using testing::key::end;
+using testing::key::home;
+using testing::key::left;
+using testing::key::page_down;
+using testing::key::page_up;
+using testing::key::right;
 
 // Down to 10 ft, a pause the log ends at tick 40, up 2 ft at tick 70, and at rest in the pause
 // of tick 150; captions at ticks 30, 100 (two) and 120.
@@ -287,8 +282,8 @@ TEST(SteeringKeyOf, NamesTheKeysThatSteerAndNoOthers) {
   EXPECT_EQ(steering_key_of(home), SteeringKey::to_start);
   EXPECT_EQ(steering_key_of(end), SteeringKey::to_end);
   EXPECT_EQ(steering_key_of("\x1b"), SteeringKey::take_over);
-  for (const std::string& other :
-       {std::string("a"), down, scan(72), std::string("\t"), std::string(""), scan(82)}) {
+  for (const std::string& other : {std::string("a"), down, testing::key::up, std::string("\t"),
+                                   std::string(""), testing::key::insert}) {
     EXPECT_EQ(steering_key_of(other), std::nullopt);
   }
 }
