@@ -60,8 +60,14 @@ void stall_if_asked(const std::string& call) {
     return;
   }
   log_line("stalled " + call);
+  // A minute, in waits of a tenth of a second: a signal that ThreadSanitizer held back (it
+  // holds one that comes while the thread is outside a blocking call, until its next call) is
+  // then given within a moment, not when the minute is over.
   constexpr int a_minute = 60000;
-  poll(nullptr, 0, a_minute);
+  constexpr int a_tenth = 100;
+  for (int waited = 0; waited < a_minute; waited += a_tenth) {
+    poll(nullptr, 0, a_tenth);
+  }
 }
 
 // The first opening of the path that DIVESIM_SHIM_SWAP names finds something else there.
